@@ -1,0 +1,21 @@
+// The two batch forms: a JSON job file and a list of files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/clip_value.hpp"
+
+namespace ostrimo::cli {
+
+// Validates every job of the file, then converts them in order. Returns 0 when every
+// job succeeded, else 1.
+int batch_convert_json(const std::string& json_file, bool verbose = false, bool stop_on_error = true);
+
+// Converts every listed file with one format, profile and clip range. Returns 0 when
+// every file succeeded, else 1.
+int batch_convert(const std::vector<std::string>& files, const std::string& format_name,
+                  const std::string& profile_name, bool verbose = false, const ClipValue& start_time = {},
+                  const ClipValue& end_time = {}, const ClipValue& duration = {});
+
+}  // namespace ostrimo::cli

@@ -1,0 +1,46 @@
+// The command line's options, as the parser reads them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/option_parser.hpp"
+
+namespace ostrimo::cli {
+
+struct CliOptions {
+  std::optional<std::string> input;
+  std::optional<std::string> output;
+  std::optional<std::string> format;
+  std::optional<std::string> profile;
+  std::optional<std::string> start_time;
+  std::optional<std::string> end_time;
+  std::optional<std::string> duration;
+  bool list_formats = false;
+  std::optional<std::string> list_profiles;
+  bool show_octopus = false;
+  bool stats = false;
+  std::optional<std::vector<std::string>> batch;
+  std::optional<std::string> batch_json;
+  bool no_stop_on_error = false;
+  bool verbose = false;
+  bool interactive = false;
+  bool preview = false;
+  double preview_interval = 2.0;
+};
+
+// The parser's table: every option in help order.
+const ParserSpec& cli_parser_spec();
+
+struct CliParse {
+  ParseOutcome::Kind kind = ParseOutcome::Kind::parsed;
+  CliOptions options;
+  std::string text;  // help, version or usage error text
+};
+
+// Parses the arguments (program name excluded), including the check that
+// --preview-interval is a number.
+CliParse parse_cli_options(const std::vector<std::string>& args);
+
+}  // namespace ostrimo::cli

@@ -1,0 +1,12 @@
+// Entry of the ostrimo executable: no arguments opens the window, any argument
+// runs the command line.
+#include <string>
+#include <vector>
+
+#include "cli/ostrimo_cli.hpp"
+#include "gui/ostrimo.hpp"
+
+int main(int argc, char** argv) {
+  if (argc <= 1) return ostrimo::gui::start_gui();
+  return ostrimo::cli::ostrimo_cli_main(std::vector<std::string>(argv + 1, argv + argc));
+}

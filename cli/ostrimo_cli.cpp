@@ -1,0 +1,93 @@
+#include "cli/ostrimo_cli.hpp"
+
+#include <fmt/core.h>
+
+#include <cstdio>
+
+#include "cli/banners.hpp"
+#include "cli/batch_convert.hpp"
+#include "cli/cli_options.hpp"
+#include "cli/convert_file.hpp"
+#include "cli/listings.hpp"
+#include "cli/show_stats.hpp"
+#include "common/number_text.hpp"
+
+namespace ostrimo::cli {
+namespace {
+
+bool given(const std::optional<std::string>& value) { return value && !value->empty(); }
+
+ClipValue clip(const std::optional<std::string>& value) { return value ? ClipValue(*value) : ClipValue(); }
+
+int run_batch(const CliOptions& o) {
+  if (!given(o.format) || !given(o.profile)) {
+    fmt::print("[X] Error: --format and --profile required for batch mode\n");
+    return 1;
+  }
+  print_octopus(true);
+  return batch_convert(*o.batch, *o.format, *o.profile, o.verbose, clip(o.start_time), clip(o.end_time),
+                       clip(o.duration));
+}
+
+int run_conversion(const CliOptions& o) {
+  if (!given(o.format)) {
+    fmt::print("[X] Error: --format is required for conversion\n");
+    fmt::print("[!] Use --list-formats to see available formats\n");
+    return 1;
+  }
+  if (!given(o.profile)) {
+    fmt::print("[X] Error: --profile is required for conversion\n");
+    fmt::print("[!] Use --list-profiles {} to see available profiles\n", *o.format);
+    return 1;
+  }
+  print_octopus(true);
+  const bool ok = convert_file_cli(*o.input, o.output, *o.format, *o.profile, o.verbose, clip(o.start_time),
+                                   clip(o.end_time), clip(o.duration), o.preview, Number::real(o.preview_interval));
+  return ok ? 0 : 1;
+}
+
+int dispatch(const CliOptions& o) {
+  if (o.show_octopus) {
+    print_octopus();
+  } else if (o.list_formats) {
+    print_octopus(true);
+    list_formats();
+  } else if (given(o.list_profiles)) {
+    print_octopus(true);
+    list_profiles(*o.list_profiles);
+  } else if (o.interactive) {
+    interactive_mode();
+  } else if (o.stats) {
+    show_stats();
+  } else if (given(o.batch_json)) {
+    print_octopus(true);
+    return batch_convert_json(*o.batch_json, o.verbose, !o.no_stop_on_error);
+  } else if (o.batch && !o.batch->empty()) {
+    return run_batch(o);
+  } else if (given(o.input)) {
+    return run_conversion(o);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ostrimo_cli_main(const std::vector<std::string>& args) {
+  const CliParse parse = parse_cli_options(args);
+  switch (parse.kind) {
+    case ParseOutcome::Kind::help:
+    case ParseOutcome::Kind::version:
+      fmt::print("{}", parse.text);
+      return 0;
+    case ParseOutcome::Kind::usage_error:
+      fmt::print(stderr, "{}", parse.text);
+      return 2;
+    case ParseOutcome::Kind::parsed:
+      break;
+  }
+  const int status = dispatch(parse.options);
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace ostrimo::cli

@@ -1,0 +1,33 @@
+// The terminal behind standard input and output.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace ostrimo::platform {
+
+struct TerminalSize {
+  int columns = 0;
+  int lines = 0;
+};
+
+bool stdout_is_terminal();
+bool stdin_is_terminal();
+
+// Columns and lines of the terminal on standard output; nothing when it has none.
+std::optional<TerminalSize> terminal_size();
+
+// Whether standard output's character set can show U+2591 ("░"). Decided from the
+// locale's character set; writes nothing.
+bool stdout_can_encode_shades();
+
+// Prepares standard output for ANSI colour escapes and says whether to use them:
+// on Windows it switches the console to virtual-terminal processing; elsewhere it is
+// true exactly when standard output is a terminal.
+bool enable_ansi_colors();
+
+// Flushes C++ streams, then writes the bytes to standard output in as few system
+// calls as possible, so a frame is never interleaved with other output.
+void write_stdout(std::string_view bytes);
+
+}  // namespace ostrimo::platform

@@ -1,0 +1,125 @@
+#include "testing/program_sandbox.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "platform/child_process.hpp"
+
+namespace fs = std::filesystem;
+
+namespace ostrimo::testing {
+
+fs::path build_dir() {
+  const char* dir = std::getenv("OSTRIMO_BUILD_DIR");
+  if (!dir) throw std::runtime_error("OSTRIMO_BUILD_DIR is not set; run the tests through ctest");
+  return dir;
+}
+
+TempDir::TempDir() {
+  std::random_device random;
+  path_ = fs::temp_directory_path() / fmt::format("ostrimo-test-{}-{:08x}", ::getpid(), random());
+  fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+fs::path TempDir::write(const std::string& relative, const std::string& content) const {
+  const fs::path file = path_ / relative;
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << content;
+  return file;
+}
+
+ProgramSandbox::ProgramSandbox(std::vector<std::string> programs) {
+  for (const auto& program : programs) {
+    fs::copy_file(build_dir() / program, path() / program);
+  }
+  fs::create_directories(bin());
+  for (const char* tool : {"ffmpeg", "ffprobe"}) {
+    fs::copy_file(build_dir() / "fake_media_tool", bin() / tool);
+  }
+  const char* real_path = std::getenv("PATH");
+  search_path = bin().string() + ":" + (real_path ? real_path : "/usr/bin:/bin");
+}
+
+void ProgramSandbox::script(const std::string& tool, const nlohmann::json& script) const {
+  std::ofstream(bin() / (tool + ".script")) << script.dump();
+}
+
+std::vector<std::vector<std::string>> ProgramSandbox::calls(const std::string& tool) const {
+  std::vector<std::vector<std::string>> result;
+  std::ifstream in(bin() / (tool + ".log"));
+  std::string line;
+  while (std::getline(in, line)) result.push_back(nlohmann::json::parse(line).get<std::vector<std::string>>());
+  return result;
+}
+
+void ProgramSandbox::clear_calls(const std::string& tool) const {
+  std::error_code ignored;
+  fs::remove(bin() / (tool + ".log"), ignored);
+}
+
+ProgramResult ProgramSandbox::run(const std::string& program, const std::vector<std::string>& args) const {
+  return run_in(path(), program, args);
+}
+
+ProgramResult ProgramSandbox::run_in(const fs::path& cwd, const std::string& program,
+                                     const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {(path() / program).string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_program(argv, search_path, cwd);
+}
+
+ProgramResult run_program(const std::vector<std::string>& argv, const std::string& search_path,
+                          const fs::path& cwd) {
+  // The search path is process-wide; tests run one per process under ctest.
+  const char* saved = std::getenv("PATH");
+  const std::string saved_path = saved ? saved : "";
+  ::setenv("PATH", search_path.c_str(), 1);
+  platform::ChildOptions options;
+  options.stdout_mode = platform::Stream::capture;
+  options.stderr_mode = platform::Stream::capture;
+  options.null_stdin = true;
+  options.working_directory = cwd.string();
+  const auto result = platform::run(argv, options);
+  ::setenv("PATH", saved_path.c_str(), 1);
+  if (!result.started()) throw std::runtime_error("cannot start " + argv[0] + ": " + result.start_error->message);
+  return {result.status, result.out, result.err};
+}
+
+fs::path sample_clip(const std::string& name, double seconds, int width, int height, bool audio) {
+  const fs::path dir = build_dir() / "test-clips";
+  fs::create_directories(dir);
+  const fs::path clip = dir / name;
+  if (fs::exists(clip)) return clip;
+  // Written under a temporary name first: parallel tests may ask for the same clip.
+  const fs::path partial = dir / fmt::format("{}.{}.part{}", name, ::getpid(), clip.extension().string());
+  std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                   fmt::format("testsrc2=size={}x{}:rate=25:duration={}", width, height, seconds)};
+  if (audio) {
+    argv.insert(argv.end(), {"-f", "lavfi", "-i", fmt::format("sine=frequency=440:duration={}", seconds)});
+  }
+  argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+  if (audio) argv.insert(argv.end(), {"-c:a", "aac", "-shortest"});
+  argv.push_back(partial.string());
+  platform::ChildOptions options;
+  options.stdout_mode = platform::Stream::capture;
+  options.stderr_mode = platform::Stream::capture;
+  options.null_stdin = true;
+  const auto result = platform::run(argv, options);
+  if (!result.succeeded()) throw std::runtime_error("cannot make test clip " + name + ": " + result.err);
+  fs::rename(partial, clip);
+  return clip;
+}
+
+}  // namespace ostrimo::testing

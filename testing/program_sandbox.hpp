@@ -1,0 +1,71 @@
+// Test fixture support: a temporary directory holding copies of the built programs
+// and a fake ffmpeg/ffprobe, and helpers to run them as a user would.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace ostrimo::testing {
+
+// The build directory (from the OSTRIMO_BUILD_DIR variable the test runner sets).
+std::filesystem::path build_dir();
+
+struct ProgramResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// A fresh temporary directory, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // Writes a file below the directory (parents created) and gives its path.
+  std::filesystem::path write(const std::string& relative, const std::string& content) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A temporary directory with the programs copied into it (they keep their JSON files
+// beside themselves) and, in bin/, the fake ffmpeg and ffprobe.
+class ProgramSandbox : public TempDir {
+ public:
+  explicit ProgramSandbox(std::vector<std::string> programs = {"ostrimo"});
+
+  std::filesystem::path bin() const { return path() / "bin"; }
+  // Sets what the fake tool ("ffmpeg" or "ffprobe") does; see fake_media_tool.cpp.
+  void script(const std::string& tool, const nlohmann::json& script) const;
+  // Every argument vector the fake tool was called with, oldest first.
+  std::vector<std::vector<std::string>> calls(const std::string& tool) const;
+  void clear_calls(const std::string& tool) const;
+
+  // Runs one of the copied programs with the fake tools first on the search path (or
+  // with a search path of `path_override` when it is set), standard input from the
+  // null device, in `cwd` (default: the sandbox directory).
+  ProgramResult run(const std::string& program, const std::vector<std::string>& args) const;
+  ProgramResult run_in(const std::filesystem::path& cwd, const std::string& program,
+                       const std::vector<std::string>& args) const;
+
+  // The search path the programs see; defaults to bin/ then the real path.
+  std::string search_path;
+};
+
+// Runs any program with the given search path and captures its output.
+ProgramResult run_program(const std::vector<std::string>& argv, const std::string& search_path,
+                          const std::filesystem::path& cwd = {});
+
+// Makes a short test clip with the real ffmpeg (lavfi test sources): `seconds` long,
+// width x height, with a sine audio track when `audio`. Gives its path; the clip is
+// cached in the build directory so many tests share one encode.
+std::filesystem::path sample_clip(const std::string& name, double seconds, int width, int height,
+                                  bool audio = true);
+
+}  // namespace ostrimo::testing
