@@ -31,7 +31,7 @@ bool is_numbered_pattern(const std::string& path) { return find_pattern(path).be
 std::string numbered_file(const std::string& pattern, int number) {
   const PatternSpan span = find_pattern(pattern);
   if (span.begin == std::string::npos) return pattern;
-  return pattern.substr(0, span.begin) + fmt::format("{:0{}}", number, span.width) + pattern.substr(span.end);
+  return pattern.substr(0, span.begin) + fmt::format("{:0{}}", number, span.width > 0 ? span.width : 1) + pattern.substr(span.end);
 }
 
 std::optional<std::uintmax_t> output_size(const std::string& path) {
