@@ -1,0 +1,279 @@
+#include "queue/batch_queue.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+namespace ostrimo {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::int64_t SECONDS_PER_PENDING_ITEM = 30;
+
+std::int64_t milliseconds_since_epoch() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::invalid_argument bad_map(std::size_t index, const std::string& problem) {
+  return std::invalid_argument(fmt::format("Queue item {}: {}", index, problem));
+}
+
+std::string required_text(const Json& map, const char* key, std::size_t index) {
+  const auto found = map.find(key);
+  if (found == map.end()) throw bad_map(index, fmt::format("missing '{}'", key));
+  if (!found->is_string()) throw bad_map(index, fmt::format("'{}' must be a text", key));
+  return found->get<std::string>();
+}
+
+std::optional<std::filesystem::path> optional_path(const Json& map, const char* key,
+                                                   std::size_t index) {
+  const auto found = map.find(key);
+  if (found == map.end() || found->is_null()) return std::nullopt;
+  if (!found->is_string()) throw bad_map(index, fmt::format("'{}' must be a text", key));
+  return std::filesystem::path(found->get<std::string>());
+}
+
+// Keeps the form the job author used: a text stays a text, 5 stays whole, 5.5 real.
+ClipValue optional_clip(const Json& map, const char* key, std::size_t index) {
+  const auto found = map.find(key);
+  if (found == map.end() || found->is_null()) return {};
+  if (found->is_string()) return ClipValue(found->get<std::string>());
+  if (found->is_number_integer() && !found->is_number_unsigned()) {
+    return ClipValue::integer(found->get<std::int64_t>());
+  }
+  if (found->is_number_unsigned()) {
+    const auto whole = found->get<std::uint64_t>();
+    if (whole <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return ClipValue::integer(static_cast<std::int64_t>(whole));
+    }
+    return ClipValue::real(static_cast<double>(whole));
+  }
+  if (found->is_number_float()) return ClipValue::real(found->get<double>());
+  throw bad_map(index, fmt::format("'{}' must be a text or a number", key));
+}
+
+template <typename T>
+Json or_null(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+}  // namespace
+
+std::string status_text(QueueItemStatus status) {
+  switch (status) {
+    case QueueItemStatus::PENDING: return "pending";
+    case QueueItemStatus::PROCESSING: return "processing";
+    case QueueItemStatus::COMPLETED: return "completed";
+    case QueueItemStatus::FAILED: return "failed";
+    case QueueItemStatus::CANCELLED: return "cancelled";
+  }
+  return "unknown";
+}
+
+std::atomic<std::uint64_t> QueueItem::_id_counter{0};
+
+QueueItem::QueueItem(std::filesystem::path input_file,
+                     std::optional<std::filesystem::path> output_file, std::string format_name,
+                     std::string profile_name, ClipValue start_time, ClipValue end_time,
+                     ClipValue duration)
+    : input_file(std::move(input_file)),
+      format_name(std::move(format_name)),
+      profile_name(std::move(profile_name)),
+      start_time(std::move(start_time)),
+      end_time(std::move(end_time)),
+      duration(std::move(duration)) {
+  const std::uint64_t counter = ++_id_counter;
+  id = fmt::format("{}_{}", milliseconds_since_epoch(), counter);
+  if (output_file && !output_file->empty()) this->output_file = std::move(output_file);
+}
+
+Json QueueItem::to_dict() const {
+  Json record = Json::object();
+  record["id"] = id;
+  record["input_file"] = input_file.string();
+  record["output_file"] = output_file ? Json(output_file->string()) : Json(nullptr);
+  record["format"] = format_name;
+  record["profile"] = profile_name;
+  record["status"] = status_text(status);
+  record["progress"] = progress;
+  record["error"] = or_null(error_message);
+  record["estimated_size"] = or_null(estimated_size);
+  record["actual_size"] = or_null(actual_size);
+  return record;
+}
+
+BatchQueue::BatchQueue() {
+  for (const char* event_name : QUEUE_EVENTS) {
+    callbacks.emplace_back(event_name, std::vector<Callback>{});
+  }
+}
+
+QueueItemPtr BatchQueue::add_item(std::filesystem::path input_file,
+                                  std::optional<std::filesystem::path> output_file,
+                                  std::string format_name, std::string profile_name,
+                                  ClipValue start_time, ClipValue end_time, ClipValue duration) {
+  auto item = std::make_shared<QueueItem>(std::move(input_file), std::move(output_file),
+                                          std::move(format_name), std::move(profile_name),
+                                          std::move(start_time), std::move(end_time),
+                                          std::move(duration));
+  queue.push_back(item);
+  return item;
+}
+
+void BatchQueue::add_multiple(const std::vector<Json>& items) {
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    const Json& map = items[index];
+    if (!map.is_object()) throw bad_map(index, "not an object");
+    // Read every key before adding, so a bad map adds nothing of its own.
+    auto input_file = required_text(map, "input_file", index);
+    auto output_file = optional_path(map, "output_file", index);
+    auto format_name = required_text(map, "format", index);
+    auto profile_name = required_text(map, "profile", index);
+    auto start_time = optional_clip(map, "start_time", index);
+    auto end_time = optional_clip(map, "end_time", index);
+    auto duration = optional_clip(map, "duration", index);
+    add_item(std::move(input_file), std::move(output_file), std::move(format_name),
+             std::move(profile_name), std::move(start_time), std::move(end_time),
+             std::move(duration));
+  }
+}
+
+void BatchQueue::remove_item(const std::string& item_id) {
+  std::erase_if(queue, [&](const QueueItemPtr& item) { return item->id == item_id; });
+}
+
+void BatchQueue::clear_queue() {
+  std::erase_if(queue, [](const QueueItemPtr& item) {
+    return item->status == QueueItemStatus::PENDING;
+  });
+}
+
+QueueItemPtr BatchQueue::get_next_item() const {
+  for (const auto& item : queue) {
+    if (item->status == QueueItemStatus::PENDING) return item;
+  }
+  return nullptr;
+}
+
+QueueItemPtr BatchQueue::get_item_by_id(const std::string& item_id) const {
+  for (const auto& item : queue) {
+    if (item->id == item_id) return item;
+  }
+  return nullptr;
+}
+
+Json BatchQueue::get_queue_status() const {
+  const auto count = [this](QueueItemStatus status) {
+    return std::count_if(queue.begin(), queue.end(),
+                         [status](const QueueItemPtr& item) { return item->status == status; });
+  };
+  const auto pending = count(QueueItemStatus::PENDING);
+  const auto processing = count(QueueItemStatus::PROCESSING);
+  Json status = Json::object();
+  status["total"] = queue.size();
+  status["pending"] = pending;
+  status["processing"] = processing;
+  status["completed"] = count(QueueItemStatus::COMPLETED);
+  status["failed"] = count(QueueItemStatus::FAILED);
+  status["is_active"] = processing > 0 || pending > 0;
+  status["paused"] = paused;
+  return status;
+}
+
+void BatchQueue::register_callback(const std::string& event_name, Callback callback) {
+  if (auto* list = callbacks_of(event_name)) list->push_back(std::move(callback));
+}
+
+void BatchQueue::start_item(const QueueItemPtr& item) {
+  if (!item) return;
+  item->status = QueueItemStatus::PROCESSING;
+  item->start_timestamp = QueueItem::Clock::now();
+  item->progress = 0;
+  current_item = item;
+  _trigger_callback("on_item_start", {item, std::nullopt, std::nullopt});
+}
+
+void BatchQueue::complete_item(const QueueItemPtr& item,
+                               std::optional<std::uintmax_t> output_size) {
+  if (!item) return;
+  item->status = QueueItemStatus::COMPLETED;
+  item->end_timestamp = QueueItem::Clock::now();
+  item->progress = 100;
+  item->actual_size = output_size;
+  current_item = nullptr;
+  _trigger_callback("on_item_complete", {item, std::nullopt, std::nullopt});
+  if (!get_next_item()) _trigger_callback("on_queue_complete", {});
+}
+
+void BatchQueue::fail_item(const QueueItemPtr& item, const std::string& error_message) {
+  if (!item) return;
+  item->status = QueueItemStatus::FAILED;
+  item->end_timestamp = QueueItem::Clock::now();
+  item->error_message = error_message;
+  current_item = nullptr;
+  _trigger_callback("on_item_error", {item, error_message, std::nullopt});
+}
+
+void BatchQueue::update_progress(const QueueItemPtr& item, double progress) {
+  if (!item) return;
+  // Written so that NaN falls through to 0.
+  int stored = 0;
+  if (progress >= 100.0) {
+    stored = 100;
+  } else if (progress > 0.0) {
+    stored = static_cast<int>(progress);
+  }
+  item->progress = stored;
+  _trigger_callback("on_progress", {item, std::nullopt, progress});
+}
+
+std::int64_t BatchQueue::get_estimated_total_time() const {
+  const auto pending = std::count_if(queue.begin(), queue.end(), [](const QueueItemPtr& item) {
+    return item->status == QueueItemStatus::PENDING;
+  });
+  return static_cast<std::int64_t>(pending) * SECONDS_PER_PENDING_ITEM;
+}
+
+Json BatchQueue::export_queue() const {
+  Json records = Json::array();
+  for (const auto& item : queue) records.push_back(item->to_dict());
+  return records;
+}
+
+std::vector<Callback>* BatchQueue::callbacks_of(const std::string& event_name) {
+  for (auto& [name, list] : callbacks) {
+    if (name == event_name) return &list;
+  }
+  return nullptr;
+}
+
+void BatchQueue::_trigger_callback(const std::string& event_name, const CallbackArgs& arguments) {
+  auto* list = callbacks_of(event_name);
+  if (!list) return;
+  // By index with a copy of each callback: a callback may register another one,
+  // which grows (and may move) the list while we walk it.
+  for (std::size_t index = 0; index < list->size(); ++index) {
+    const Callback callback = (*list)[index];
+    try {
+      callback(arguments);
+    } catch (const std::exception& error) {
+      fmt::print("Error in callback {}: {}\n", event_name, error.what());
+    } catch (...) {
+      fmt::print("Error in callback {}: unknown error\n", event_name);
+    }
+  }
+}
+
+BatchQueue& get_queue() {
+  static BatchQueue _queue_instance;
+  return _queue_instance;
+}
+
+}  // namespace ostrimo

@@ -1,0 +1,404 @@
+#include "queue/batch_queue.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace ostrimo {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A queue of named pending items with a recorder on every event, so a test can
+// script transitions and compare the events they raised, in order.
+class QueueEvents : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* event_name : QUEUE_EVENTS) {
+      queue.register_callback(event_name, [this, name = std::string(event_name)](
+                                              const CallbackArgs& args) { record(name, args); });
+    }
+  }
+
+  QueueItemPtr add(const std::string& name) {
+    auto item = queue.add_item(name, name + ".out", "MP4", "Fast");
+    items[name] = item;
+    return item;
+  }
+
+  void record(const std::string& name, const CallbackArgs& args) {
+    std::string line = name;
+    if (args.item) line.append(":").append(args.item->input_file.string());
+    if (args.error) line.append(":").append(*args.error);
+    events.push_back(line);
+  }
+
+  // Runs "start A", "complete A" or "fail A" on the item added as A.
+  void run(const std::string& step) {
+    const auto space = step.find(' ');
+    const std::string verb = step.substr(0, space);
+    const QueueItemPtr& item = items.at(step.substr(space + 1));
+    if (verb == "start") {
+      queue.start_item(item);
+    } else if (verb == "complete") {
+      queue.complete_item(item);
+    } else if (verb == "fail") {
+      queue.fail_item(item, "boom");
+    } else {
+      FAIL() << "unknown step " << step;
+    }
+  }
+
+  BatchQueue queue;
+  std::map<std::string, QueueItemPtr> items;
+  std::vector<std::string> events;
+};
+
+TEST(BatchQueue, NewQueueIsEmptyAndIdle) {
+  BatchQueue queue;
+  EXPECT_EQ(queue.get_queue_status().dump(),
+            R"({"total":0,"pending":0,"processing":0,"completed":0,"failed":0,)"
+            R"("is_active":false,"paused":false})");
+  EXPECT_EQ(queue.get_next_item(), nullptr);
+  EXPECT_EQ(queue.current_item, nullptr);
+  EXPECT_EQ(queue.get_estimated_total_time(), 0);
+  EXPECT_EQ(queue.export_queue(), Json::array());
+}
+
+TEST(QueueItem, IdsAreUniqueThroughTheCounterEvenWithinOneMillisecond) {
+  // Items made back to back mostly share a millisecond; only the counter keeps
+  // their ids apart, and it must rise by exactly one per item.
+  std::int64_t last_millis = 0;
+  std::uint64_t last_counter = 0;
+  for (int index = 0; index < 500; ++index) {
+    const QueueItem item("in.mp4", std::nullopt, "MP4", "Fast");
+    const auto underscore = item.id.find('_');
+    ASSERT_NE(underscore, std::string::npos) << item.id;
+    ASSERT_EQ(item.id.find_first_not_of("0123456789_"), std::string::npos) << item.id;
+    const std::int64_t millis = std::stoll(item.id.substr(0, underscore));
+    const std::uint64_t counter = std::stoull(item.id.substr(underscore + 1));
+    if (index > 0) {
+      EXPECT_EQ(counter, last_counter + 1) << item.id;
+      EXPECT_GE(millis, last_millis) << item.id;
+    }
+    last_millis = millis;
+    last_counter = counter;
+  }
+}
+
+TEST(QueueItem, ExportsExactlyTheRecordKeysInOrder) {
+  BatchQueue queue;
+  auto bare = queue.add_item("clips/a.mov", "", "MP4", "Fast", "00:00:05", ClipValue::integer(10));
+  auto full = queue.add_item("b.mkv", "out/b.mp3", "MP3", "High");
+  full->estimated_size = 2048;
+  queue.fail_item(full, "no stream");
+  queue.complete_item(full, 4096);  // a completion keeps the old error text
+
+  EXPECT_EQ(bare->output_file, std::nullopt);
+  EXPECT_EQ(bare->start_time, ClipValue("00:00:05"));
+  EXPECT_EQ(bare->end_time, ClipValue::integer(10));
+  EXPECT_TRUE(bare->duration.is_absent());
+  EXPECT_EQ(bare->to_dict().dump(),
+            R"({"id":")" + bare->id +
+                R"(","input_file":"clips/a.mov","output_file":null,"format":"MP4",)"
+                R"("profile":"Fast","status":"pending","progress":0,"error":null,)"
+                R"("estimated_size":null,"actual_size":null})");
+  EXPECT_EQ(full->to_dict().dump(),
+            R"({"id":")" + full->id +
+                R"(","input_file":"b.mkv","output_file":"out/b.mp3","format":"MP3",)"
+                R"("profile":"High","status":"completed","progress":100,"error":"no stream",)"
+                R"("estimated_size":2048,"actual_size":4096})");
+  EXPECT_EQ(queue.export_queue(), Json::array({bare->to_dict(), full->to_dict()}));
+}
+
+TEST(QueueItem, EveryStatusHasItsText) {
+  const std::pair<QueueItemStatus, const char*> cases[] = {
+      {QueueItemStatus::PENDING, "pending"},     {QueueItemStatus::PROCESSING, "processing"},
+      {QueueItemStatus::COMPLETED, "completed"}, {QueueItemStatus::FAILED, "failed"},
+      {QueueItemStatus::CANCELLED, "cancelled"},
+  };
+  for (const auto& [status, text] : cases) EXPECT_EQ(status_text(status), text);
+}
+
+struct Scenario {
+  const char* name;
+  std::vector<const char*> steps;
+  std::vector<std::string> expected_events;
+};
+
+TEST_F(QueueEvents, TransitionsRaiseTheirEventsInOrder) {
+  const Scenario scenarios[] = {
+      {"completing A leaves B pending, completing B ends the queue",
+       {"complete A", "complete B"},
+       {"on_item_complete:A", "on_item_complete:B", "on_queue_complete"}},
+      {"failing B while A processes never ends the queue; completing A does",
+       {"start A", "fail B", "complete A"},
+       {"on_item_start:A", "on_item_error:B:boom", "on_item_complete:A", "on_queue_complete"}},
+      {"a completion ends the queue while another item still processes",
+       {"start A", "start B", "complete A"},
+       {"on_item_start:A", "on_item_start:B", "on_item_complete:A", "on_queue_complete"}},
+      {"failing the last pending item raises no queue completion",
+       {"complete A", "fail B"},
+       {"on_item_complete:A", "on_item_error:B:boom"}},
+  };
+  for (const auto& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    queue.queue.clear();
+    events.clear();
+    add("A");
+    add("B");
+    for (const char* step : scenario.steps) run(step);
+    EXPECT_EQ(events, scenario.expected_events);
+  }
+}
+
+TEST_F(QueueEvents, TransitionsSetTheItemFieldsWithoutCheckingStatus) {
+  auto a = add("A");
+  auto b = add("B");
+  queue.start_item(a);
+  EXPECT_EQ(a->status, QueueItemStatus::PROCESSING);
+  EXPECT_TRUE(a->start_timestamp.has_value());
+  EXPECT_EQ(queue.current_item, a);
+  EXPECT_EQ(queue.get_next_item(), b);
+
+  // Any failure or completion clears the current item, whichever item it concerns.
+  queue.fail_item(b, "disk full");
+  EXPECT_EQ(queue.current_item, nullptr);
+  EXPECT_EQ(b->error_message, "disk full");
+  EXPECT_TRUE(b->end_timestamp.has_value());
+
+  // A restarted item keeps its error and end time until they are overwritten.
+  queue.update_progress(b, 40);
+  queue.start_item(b);
+  EXPECT_EQ(b->status, QueueItemStatus::PROCESSING);
+  EXPECT_EQ(b->progress, 0);
+  EXPECT_EQ(b->error_message, "disk full");
+  EXPECT_TRUE(b->end_timestamp.has_value());
+
+  queue.complete_item(b, 123);
+  EXPECT_EQ(b->actual_size, 123u);
+  queue.complete_item(b);
+  EXPECT_EQ(b->actual_size, std::nullopt);
+
+  // An item that is not in the queue is driven all the same.
+  const auto stranger = std::make_shared<QueueItem>("x.mp4", std::nullopt, "MP4", "Fast");
+  queue.start_item(stranger);
+  EXPECT_EQ(queue.current_item, stranger);
+  EXPECT_EQ(queue.get_queue_status()["processing"], 1);  // only A, still processing
+
+  queue.start_item(nullptr);
+  queue.complete_item(nullptr);
+  EXPECT_EQ(queue.current_item, stranger);
+}
+
+TEST_F(QueueEvents, ProgressIsClampedButPassedOnAsGiven) {
+  struct Case {
+    double passed;
+    int stored;
+  };
+  const Case cases[] = {{150, 100}, {-5, 0},   {100, 100}, {0, 0},
+                        {42.7, 42}, {99.9, 99}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+  auto a = add("A");
+  std::vector<double> seen;
+  queue.register_callback("on_progress", [&](const CallbackArgs& args) {
+    EXPECT_EQ(args.item, a);
+    seen.push_back(*args.progress);
+  });
+  for (const auto& [passed, stored] : cases) {
+    SCOPED_TRACE(passed);
+    queue.update_progress(a, passed);
+    EXPECT_EQ(a->progress, stored);
+    ASSERT_FALSE(seen.empty());
+    if (std::isnan(passed)) {
+      EXPECT_TRUE(std::isnan(seen.back()));
+    } else {
+      EXPECT_EQ(seen.back(), passed);
+    }
+  }
+  EXPECT_EQ(a->status, QueueItemStatus::PENDING);  // progress alone changes no status
+}
+
+TEST_F(QueueEvents, AFailingCallbackIsReportedAndTheOthersStillRun) {
+  queue.register_callback("on_item_start",
+                          [](const CallbackArgs&) { throw std::runtime_error("bad observer"); });
+  queue.register_callback("on_item_start", [](const CallbackArgs&) { throw 42; });
+  int later_calls = 0;
+  queue.register_callback("on_item_start", [&](const CallbackArgs&) { ++later_calls; });
+  auto a = add("A");
+
+  testing::internal::CaptureStdout();
+  queue.start_item(a);
+  const std::string output = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(output,
+            "Error in callback on_item_start: bad observer\n"
+            "Error in callback on_item_start: unknown error\n");
+  EXPECT_EQ(events, std::vector<std::string>{"on_item_start:A"});  // registered first
+  EXPECT_EQ(later_calls, 1);
+  EXPECT_EQ(a->status, QueueItemStatus::PROCESSING);
+  EXPECT_EQ(queue.current_item, a);
+}
+
+TEST_F(QueueEvents, RegistrationIgnoresUnknownNamesAndRepeatsDuplicates) {
+  int unknown_calls = 0;
+  int twice_calls = 0;
+  const Callback count_unknown = [&](const CallbackArgs&) { ++unknown_calls; };
+  const Callback count_twice = [&](const CallbackArgs&) { ++twice_calls; };
+  queue.register_callback("on_finish", count_unknown);
+  queue.register_callback("", count_unknown);
+  queue.register_callback("on_item_complete", count_twice);
+  queue.register_callback("on_item_complete", count_twice);
+
+  auto a = add("A");
+  queue.start_item(a);
+  queue.update_progress(a, 50);
+  queue.fail_item(a, "x");
+  queue.complete_item(a);
+  EXPECT_EQ(unknown_calls, 0);
+  EXPECT_EQ(twice_calls, 2);
+}
+
+TEST_F(QueueEvents, ACallbackMayRegisterAnotherDuringItsEvent) {
+  int late_calls = 0;
+  queue.register_callback("on_item_start", [&](const CallbackArgs&) {
+    // Enough registrations to make the list reallocate while it is being walked.
+    for (int index = 0; index < 64; ++index) {
+      queue.register_callback("on_item_start", [&](const CallbackArgs&) { ++late_calls; });
+    }
+  });
+  queue.start_item(add("A"));
+  EXPECT_EQ(late_calls, 64);
+}
+
+TEST_F(QueueEvents, ClearAndRemoveKeepTheOrderOfWhatStays) {
+  auto done = add("done");
+  auto waiting = add("waiting");
+  auto broken = add("broken");
+  auto later = add("later");
+  queue.complete_item(done);
+  queue.fail_item(broken, "x");
+  EXPECT_EQ(queue.get_estimated_total_time(), 60);
+
+  queue.clear_queue();
+  EXPECT_EQ(queue.queue, (std::vector<QueueItemPtr>{done, broken}));
+  EXPECT_EQ(queue.get_next_item(), nullptr);
+  EXPECT_EQ(queue.get_estimated_total_time(), 0);
+
+  queue.remove_item("no such id");
+  EXPECT_EQ(queue.queue.size(), 2u);
+  const auto twin = std::make_shared<QueueItem>(*done);  // same id, e.g. a re-added copy
+  queue.queue = {done, waiting, twin, later};
+  queue.remove_item(done->id);
+  EXPECT_EQ(queue.queue, (std::vector<QueueItemPtr>{waiting, later}));
+  EXPECT_EQ(queue.get_item_by_id(later->id), later);
+  EXPECT_EQ(queue.get_item_by_id(done->id), nullptr);
+}
+
+TEST_F(QueueEvents, StatusCountsEachStatusAndPauseOnlyShowsTheFlag) {
+  auto a = add("A");
+  auto b = add("B");
+  auto c = add("C");
+  auto d = add("D");
+  add("E");
+  queue.start_item(a);
+  queue.complete_item(b);
+  queue.fail_item(c, "x");
+  d->status = QueueItemStatus::CANCELLED;
+
+  const std::string running =
+      R"({"total":5,"pending":1,"processing":1,"completed":1,"failed":1,)"
+      R"("is_active":true,"paused":false})";
+  EXPECT_EQ(queue.get_queue_status().dump(), running);
+  queue.pause();
+  std::string paused = running;
+  paused.replace(paused.find("\"paused\":false"), 14, "\"paused\":true");
+  EXPECT_EQ(queue.get_queue_status().dump(), paused);
+  queue.resume();
+  EXPECT_EQ(queue.get_queue_status().dump(), running);
+
+  queue.complete_item(a);
+  queue.remove_item(items.at("E")->id);
+  // Only the cancelled item is left, and it does not keep the queue active.
+  EXPECT_FALSE(queue.get_queue_status()["is_active"].get<bool>());
+}
+
+TEST(BatchQueue, AddMultipleKeepsClipFormsAndStopsAtTheFirstBadMap) {
+  BatchQueue queue;
+  const std::vector<Json> maps = {
+      {{"input_file", "a.mov"}, {"output_file", "a.mp4"}, {"format", "MP4"}, {"profile", "Fast"},
+       {"start_time", "00:00:05"}, {"end_time", 10}, {"duration", 2.5}},
+      {{"input_file", "b.mov"}, {"output_file", nullptr}, {"format", "MP3"}, {"profile", "High"}},
+      {{"input_file", "c.mov"}, {"output_file", ""}, {"format", "MP3"}, {"profile", "High"}},
+      {{"input_file", "d.mov"}, {"profile", "High"}},
+      {{"input_file", "e.mov"}, {"format", "MP3"}, {"profile", "High"}},
+  };
+  try {
+    queue.add_multiple(maps);
+    FAIL() << "a map without a format was accepted";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "Queue item 3: missing 'format'");
+  }
+  ASSERT_EQ(queue.queue.size(), 3u);
+  const auto& first = *queue.queue[0];
+  EXPECT_EQ(first.output_file, std::filesystem::path("a.mp4"));
+  EXPECT_EQ(first.format_name, "MP4");
+  EXPECT_EQ(first.profile_name, "Fast");
+  EXPECT_EQ(first.start_time, ClipValue("00:00:05"));
+  EXPECT_EQ(first.end_time, ClipValue::integer(10));
+  EXPECT_EQ(first.duration, ClipValue::real(2.5));
+  EXPECT_EQ(queue.queue[1]->output_file, std::nullopt);
+  EXPECT_TRUE(queue.queue[1]->start_time.is_absent());
+  EXPECT_EQ(queue.queue[2]->output_file, std::nullopt);
+}
+
+TEST(BatchQueue, AddMultipleNamesTheKeyThatIsWrong) {
+  const Json good = {{"input_file", "a.mov"}, {"format", "MP4"}, {"profile", "Fast"}};
+  const auto with = [&](const char* key, Json value) {
+    Json map = good;
+    map[key] = std::move(value);
+    return map;
+  };
+  const auto without = [&](const char* key) {
+    Json map = good;
+    map.erase(key);
+    return map;
+  };
+  const std::pair<Json, const char*> cases[] = {
+      {without("input_file"), "Queue item 1: missing 'input_file'"},
+      {without("profile"), "Queue item 1: missing 'profile'"},
+      {with("input_file", nullptr), "Queue item 1: 'input_file' must be a text"},
+      {with("format", 3), "Queue item 1: 'format' must be a text"},
+      {with("output_file", 7), "Queue item 1: 'output_file' must be a text"},
+      {with("duration", true), "Queue item 1: 'duration' must be a text or a number"},
+      {with("start_time", Json::array()), "Queue item 1: 'start_time' must be a text or a number"},
+      {Json::array({1, 2}), "Queue item 1: not an object"},
+  };
+  for (const auto& [bad, message] : cases) {
+    SCOPED_TRACE(bad.dump());
+    BatchQueue queue;
+    try {
+      queue.add_multiple({good, bad, good});
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& error) {
+      EXPECT_STREQ(error.what(), message);
+    }
+    EXPECT_EQ(queue.queue.size(), 1u);
+  }
+}
+
+TEST(BatchQueue, TheProcessQueueIsCreatedOnce) {
+  BatchQueue& first = get_queue();
+  first.pause();
+  EXPECT_EQ(&get_queue(), &first);
+  EXPECT_TRUE(get_queue().paused);
+  first.resume();
+}
+
+}  // namespace
+}  // namespace ostrimo
