@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# The main job: sets up, then converts the sample clip to WebM as a user would.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+rm -f sample/sample_converted.webm
+./build/ostrimo sample/sample.mp4 -f WebM -p "Fast VP9"

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Ostrimo needs (only those missing), configures and
+# builds it, and makes the sample clip the README's first command converts.
+# Idempotent: a second run only rebuilds what changed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(g++ cmake make pkg-config googletest libgtest-dev libbenchmark-dev libfmt-dev nlohmann-json3-dev
+          libboost-dev tcl8.6-dev tk8.6-dev ffmpeg xvfb xauth tmux hyperfine python3 procps)
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+BUILD_DIR=${BUILD_DIR:-build}
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$BUILD_DIR" -j"$(nproc)"
+
+mkdir -p sample
+if [ ! -s sample/sample.mp4 ]; then
+  # Three seconds of ffmpeg's own test picture and a tone: something to convert.
+  ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=25:duration=3 \
+    -f lavfi -i sine=frequency=440:duration=3 \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest sample/sample.mp4
+fi

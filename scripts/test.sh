@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Sets up, then runs every test (unit tests, the executables against a fake ffmpeg,
+# and end-to-end runs with the real ffmpeg).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
