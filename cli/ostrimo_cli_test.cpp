@@ -1,0 +1,113 @@
+// Runs the built ostrimo as a user would and checks what it prints and returns.
+#include <gtest/gtest.h>
+
+#include "testing/program_sandbox.hpp"
+
+namespace ostrimo {
+namespace {
+
+using testing::ProgramSandbox;
+
+const std::string SMALL_BANNER = "\n  ___\n / o \\  Ostrimo CLI\n  \\_/\n  |||\n\n";
+
+const std::string FORMAT_LISTING =
+    "\n[*] Available Output Formats:\n\n"
+    "  * WebM                 .webm      (4 profiles)\n"
+    "  * MP4                  .mp4       (7 profiles)\n"
+    "  * MKV                  .mkv       (4 profiles)\n"
+    "  * AVI                  .avi       (3 profiles)\n"
+    "  * MOV                  .mov       (4 profiles)\n"
+    "  * FLV                  .flv       (2 profiles)\n"
+    "  * GIF                  .gif       (3 profiles)\n"
+    "  * Audio Only                      (5 profiles)\n"
+    "  * Professional Audio              (3 profiles)\n"
+    "  * Image Sequence                  (3 profiles)\n\n";
+
+class CliRun : public ::testing::Test {
+ protected:
+  ProgramSandbox sandbox;
+};
+
+TEST_F(CliRun, ListingsAndBanners) {
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--list-formats"}, SMALL_BANNER + FORMAT_LISTING},
+      {{"in.mov", "--list-formats", "-f", "MP4", "-p", "Balanced H.264"}, SMALL_BANNER + FORMAT_LISTING},
+      {{"--list-profiles", "MKV"},
+       SMALL_BANNER + "\n[*] Profiles for MKV:\n\n"
+                      "  * High Quality H.264        - High quality with AC3 audio\n"
+                      "  * Balanced H.264            - Balanced quality and size\n"
+                      "  * High Quality H.265        - HEVC with high quality audio\n"
+                      "  * Copy Streams              - Copy without re-encoding (fast)\n\n"},
+      {{"--list-profiles", "mp4"},
+       SMALL_BANNER + "[X] Error: Unknown format 'mp4'\n[!] Use --list-formats to see all available formats\n"},
+      {{"--show-octopus", "--list-formats"},
+       "\n    ___\n   /   \\     ========================================\n"
+       "  |  o o|      Ostrimo v0.1\n   \\  ~ /      Universal Media Converter\n"
+       "    |||        Powered by FFmpeg\n   / | \\      ========================================\n"
+       "  |  |  |\n /   |   \\    Your friendly video conversion companion!\n|    |    |\n"
+       " \\   |   /\n  |  |  |\n   \\ | /\n    \\|/\n\n"},
+      {{"-v"}, ""},
+      {{"-f", "MP4"}, ""},
+      {{"-o", "x.mp4"}, ""},
+      {{""}, ""},
+      {{"--version"}, "Ostrimo 0.1\n"},
+  };
+  for (const auto& c : cases) {
+    const auto result = sandbox.run("ostrimo", c.args);
+    EXPECT_EQ(result.status, 0) << c.args[0];
+    EXPECT_EQ(result.out, c.out) << c.args[0];
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST_F(CliRun, InteractivePlaceholder) {
+  const auto result = sandbox.run("ostrimo", {"-i"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("    \\|/\n\n[*] Interactive Mode\n\nThis mode is coming soon! For now, use:\n"
+                            "  ostrimo          # Launch GUI\n  ostrimo --help      # See CLI options\n\n"),
+            std::string::npos);
+}
+
+TEST_F(CliRun, MissingOptionsForAnAction) {
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"in.mov", "-p", "Fast H.264"},
+       "[X] Error: --format is required for conversion\n[!] Use --list-formats to see available formats\n"},
+      {{"in.mov", "-f", "MP4"},
+       "[X] Error: --profile is required for conversion\n[!] Use --list-profiles MP4 to see available profiles\n"},
+      {{"--batch", "a.mov", "b.mov", "-f", "MP4"}, "[X] Error: --format and --profile required for batch mode\n"},
+      {{"--batch", "a.mov", "-p", "x", "-f", ""}, "[X] Error: --format and --profile required for batch mode\n"},
+  };
+  for (const auto& c : cases) {
+    const auto result = sandbox.run("ostrimo", c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, c.out);
+  }
+  EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
+}
+
+TEST_F(CliRun, UsageErrorsGoToStandardErrorWithStatusTwo) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"a", "b"}, {"--list"}, {"--st"}, {"--preview-interval", "x"}, {"--nope"}, {"-f"}}) {
+    const auto result = sandbox.run("ostrimo", args);
+    EXPECT_EQ(result.status, 2) << args[0];
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("usage: ostrimo"), std::string::npos);
+    EXPECT_NE(result.err.find("ostrimo: error: "), std::string::npos);
+  }
+}
+
+TEST_F(CliRun, HelpGoesToStandardOutput) {
+  const auto result = sandbox.run("ostrimo", {"--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.rfind("usage: ostrimo", 0), 0u);
+  EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+}  // namespace ostrimo
