@@ -1,0 +1,17 @@
+// Whole-file writes that never leave a half-written file behind.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ostrimo::platform {
+
+// Replaces the file at `path` with `content`: writes a temporary file in the same
+// directory, flushes it to the disk and renames it over the old file, so readers see
+// either the old or the new content, never a mix. The new file keeps the old file's
+// permissions (or gets the default ones). The directory must exist.
+// Returns the system's description of a failure, or nothing on success.
+std::optional<std::string> write_file_atomically(const std::string& path, std::string_view content);
+
+}  // namespace ostrimo::platform

@@ -1,0 +1,88 @@
+#include "platform/atomic_file.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "testing/program_sandbox.hpp"
+
+namespace fs = std::filesystem;
+
+namespace ostrimo::platform {
+namespace {
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t entries_in(const fs::path& dir) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+TEST(AtomicFile, CreatesAndReplacesWholeFilesKeepingPermissions) {
+  ostrimo::testing::TempDir dir;
+  const std::string path = (dir.path() / "doc.json").string();
+  ASSERT_EQ(write_file_atomically(path, "first, longer content"), std::nullopt);
+  EXPECT_EQ(read_all(path), "first, longer content");
+
+  ::chmod(path.c_str(), 0640);
+  ASSERT_EQ(write_file_atomically(path, std::string("sec\0nd", 6)), std::nullopt);
+  EXPECT_EQ(read_all(path), std::string("sec\0nd", 6));
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(entries_in(dir.path()), 1u) << "no temporary file may stay behind";
+}
+
+TEST(AtomicFile, ReportsFailuresWithTheSystemsWordsAndLeavesTheOldFile) {
+  ostrimo::testing::TempDir dir;
+  dir.write("plain", "x");
+  fs::create_directories(dir.path() / "a_directory");
+  struct Case {
+    std::string path;
+    std::string words;
+  } cases[] = {
+      {(dir.path() / "missing" / "doc.json").string(), "No such file or directory"},
+      {(dir.path() / "plain" / "doc.json").string(), "Not a directory"},
+      {(dir.path() / "a_directory").string(), "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    const auto error = write_file_atomically(c.path, "content");
+    ASSERT_TRUE(error.has_value()) << c.path;
+    EXPECT_EQ(*error, c.words + ": " + c.path);
+  }
+  EXPECT_EQ(entries_in(dir.path()), 2u);
+  EXPECT_EQ(entries_in(dir.path() / "a_directory"), 0u);
+}
+
+// A full disk, simulated by a file size limit: the write fails, and the old content
+// stays whole instead of a truncated file.
+TEST(AtomicFile, AFailedWriteNeverTruncatesTheOldFile) {
+  ostrimo::testing::TempDir dir;
+  const std::string path = dir.write("doc.json", "old content").string();
+  rlimit old_limit {};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 1000;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const auto error = write_file_atomically(path, std::string(5000, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::signal(SIGXFSZ, old_handler);
+
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(*error, "File too large: " + path);
+  EXPECT_EQ(read_all(path), "old content");
+  EXPECT_EQ(entries_in(dir.path()), 1u);
+}
+
+}  // namespace
+}  // namespace ostrimo::platform

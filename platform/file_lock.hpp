@@ -1,0 +1,32 @@
+// Advisory locks that serialise read-modify-write cycles on a file between processes.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace ostrimo::platform {
+
+// An exclusive advisory lock on a lock file, held until the object is destroyed.
+// Every process (and every FileLock in one process) that locks the same lock file
+// waits for the others. The lock file is created when missing and never removed,
+// since removing it would let two processes lock two different files.
+class FileLock {
+ public:
+  // Locks `lock_path`, waiting at most `timeout_seconds` for another holder.
+  // Gives nothing and the system's description of the failure in `error` when the
+  // file cannot be opened or the wait runs out.
+  static std::optional<FileLock> acquire(const std::string& lock_path, double timeout_seconds,
+                                         std::string& error);
+
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+ private:
+  explicit FileLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace ostrimo::platform

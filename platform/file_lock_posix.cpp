@@ -1,0 +1,55 @@
+#include "platform/file_lock.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace ostrimo::platform {
+
+// flock() locks belong to the open file description, so two FileLocks in one process
+// exclude each other as two processes do (fcntl() locks would not).
+std::optional<FileLock> FileLock::acquire(const std::string& lock_path, double timeout_seconds,
+                                          std::string& error) {
+  const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = std::string(std::strerror(errno)) + ": " + lock_path;
+    return std::nullopt;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
+  auto pause = std::chrono::microseconds(50);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int failure = errno;
+    if ((failure != EWOULDBLOCK && failure != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+      error = failure == EWOULDBLOCK ? "Timed out waiting for the lock: " + lock_path
+                                     : std::string(std::strerror(failure)) + ": " + lock_path;
+      ::close(fd);
+      return std::nullopt;
+    }
+    // A bounded poll instead of a blocking flock(), so a stuck holder cannot hang us.
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(2000));
+  }
+  return FileLock(fd);
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+}
+
+}  // namespace ostrimo::platform
