@@ -1,0 +1,178 @@
+// Runs the preview tools in a real terminal (a detached tmux session of a fixed size)
+// and reads back what the terminal received.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "platform/child_process.hpp"
+#include "testing/program_sandbox.hpp"
+
+namespace ostrimo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// A tmux server of our own (its own socket) with one detached session.
+class TmuxTerminal {
+ public:
+  TmuxTerminal() : socket_(fmt::format("ostrimo-preview-test-{:08x}", std::random_device{}())) {}
+  ~TmuxTerminal() { tmux({"kill-server"}); }
+
+  static bool available() {
+    platform::ChildOptions options;
+    options.stdout_mode = platform::Stream::discard;
+    options.stderr_mode = platform::Stream::discard;
+    return platform::run({"tmux", "-V"}, options).succeeded();
+  }
+
+  // Starts `command` (run by tmux's shell) in a terminal of columns x lines.
+  void start(const std::string& command, int columns, int lines) {
+    ASSERT_TRUE(tmux({"new-session", "-d", "-s", "t", "-x", std::to_string(columns), "-y", std::to_string(lines),
+                      command})
+                    .succeeded());
+  }
+
+  // Everything the pane shows, scrolled-off lines included, with colour escapes.
+  std::string screen() { return tmux({"capture-pane", "-p", "-e", "-S", "-", "-t", "t"}).out; }
+
+  // Waits until the pane shows `text`; gives false after 30 seconds.
+  bool wait_for(const std::string& text) {
+    for (int i = 0; i < 300; ++i) {
+      if (screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  platform::RunResult tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
+    platform::ChildOptions options;
+    options.stdout_mode = platform::Stream::capture;
+    options.stderr_mode = platform::Stream::capture;
+    options.null_stdin = true;
+    return platform::run(args, options);
+  }
+
+ private:
+  std::string socket_;
+};
+
+class PreviewInTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
+  }
+
+  // A shell command that runs one of the sandbox's tools, then reports its status and
+  // stays open so the pane can be read.
+  std::string tool_command(const std::string& tool, const std::vector<std::string>& args,
+                           const std::string& search_path) const {
+    std::string command = fmt::format("trap true INT; sleep 1; cd {} && PATH={} ./{}", quoted(sandbox.path().string()),
+                                      quoted(search_path), tool);
+    for (const auto& arg : args) {
+      command += ' ';
+      command += quoted(arg);
+    }
+    command += "; echo DONE-$?; sleep 60";
+    return command;
+  }
+
+  std::string real_path() const { return sandbox.search_path.substr(sandbox.bin().string().size() + 1); }
+
+  testing::ProgramSandbox sandbox{{"terminal_video_preview", "video_preview"}};
+  TmuxTerminal terminal;
+};
+
+TEST_F(PreviewInTerminal, ColourToolDrawsTheFrameInColour) {
+  const auto clip = testing::sample_clip("preview_3s_160x120.mp4", 3, 160, 120, false);
+  terminal.start(tool_command("video_preview", {clip.string(), "0.5"}, real_path()), 100, 30);
+  ASSERT_TRUE(terminal.wait_for("DONE-0")) << terminal.screen();
+  const std::string screen = terminal.screen();
+  EXPECT_NE(screen.find("[OK] Terminal supports ANSI colors!"), std::string::npos) << screen;
+  const auto frame_start = screen.find("Showing color preview of preview_3s_160x120.mp4 at 0.5s:");
+  ASSERT_NE(frame_start, std::string::npos) << screen;
+  // 80 x 24 cells, each with its own 24-bit foreground colour.
+  EXPECT_GE(count_of(screen.substr(frame_start), "38;2;"), 24u * 10u) << screen;
+  EXPECT_EQ(screen.find("Failed"), std::string::npos);
+}
+
+TEST_F(PreviewInTerminal, ColourToolFallsBackToGreyAndFitsTheTerminal) {
+  sandbox.script("ffmpeg", {{"runs", {{{"status", 1}}, {{"stdout_bytes", 70 * 16}, {"stdout_byte", 255}}}}});
+  terminal.start(tool_command("video_preview", {"clip.mp4"}, sandbox.search_path), 70, 20);
+  sandbox.write("clip.mp4", "x");
+  ASSERT_TRUE(terminal.wait_for("DONE-0")) << terminal.screen();
+  const auto calls = sandbox.calls("ffmpeg");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0][10], "rgb24");
+  EXPECT_EQ(calls[1][10], "gray");
+  EXPECT_EQ(calls[0][12], "70x16");
+  EXPECT_EQ(calls[1][12], "70x16");
+  EXPECT_EQ(count_of(terminal.screen(), std::string(70, '@')), 16u);
+}
+
+TEST_F(PreviewInTerminal, ColourRasterOfTheWrongLengthIsNotRetriedInGrey) {
+  sandbox.script("ffmpeg", {{"stdout_bytes", 10}});
+  sandbox.write("clip.mp4", "x");
+  terminal.start(tool_command("video_preview", {"clip.mp4"}, sandbox.search_path), 100, 30);
+  ASSERT_TRUE(terminal.wait_for("DONE-0")) << terminal.screen();
+  EXPECT_NE(terminal.screen().find("Failed to generate preview"), std::string::npos);
+  ASSERT_EQ(sandbox.calls("ffmpeg").size(), 1u);
+  EXPECT_EQ(sandbox.calls("ffmpeg")[0][12], "80x24");
+}
+
+TEST_F(PreviewInTerminal, GreyToolKeepsTwoLinesBelowTheFrame) {
+  const auto clip = testing::sample_clip("preview_3s_160x120.mp4", 3, 160, 120, false);
+  terminal.start(tool_command("terminal_video_preview", {clip.string(), "--frame", "0.5"}, real_path()), 100, 40);
+  ASSERT_TRUE(terminal.wait_for("DONE-0")) << terminal.screen();
+  EXPECT_NE(terminal.screen().find("Frame at 0.5s | Terminal size: 100x38"), std::string::npos)
+      << terminal.screen();
+}
+
+// Whether an ffmpeg still runs with `needle` among its arguments (Linux /proc).
+bool ffmpeg_running_with(const std::string& needle) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string program = cmdline.substr(0, cmdline.find('\0'));
+    if (fs::path(program).filename() == "ffmpeg" && cmdline.find(needle) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(PreviewInTerminal, CtrlCStopsPlaybackAndLeavesNoFfmpegBehind) {
+  const auto clip = testing::sample_clip("preview_ctrl_c_10s_320x240.mp4", 10, 320, 240, false);
+  const fs::path log = sandbox.path() / "terminal.log";
+  terminal.start(tool_command("terminal_video_preview", {clip.string(), "--duration", "10"}, real_path()), 100, 30);
+  ASSERT_TRUE(terminal.tmux({"pipe-pane", "-t", "t", "cat > " + quoted(log.string())}).succeeded());
+  ASSERT_TRUE(terminal.wait_for("Frame 3/100")) << terminal.screen();
+  terminal.tmux({"send-keys", "-t", "t", "C-c"});
+  ASSERT_TRUE(terminal.wait_for("DONE-0")) << terminal.screen();
+  EXPECT_FALSE(ffmpeg_running_with(clip.filename().string()));
+
+  std::ifstream in(log, std::ios::binary);
+  const std::string received((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto stop = received.find("\r\n\r\nPlayback stopped by user\r\n\x1b[2J\x1b[H");
+  EXPECT_NE(stop, std::string::npos) << received.substr(received.size() > 300 ? received.size() - 300 : 0);
+  EXPECT_EQ(received.find("Frame 100/100"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ostrimo

@@ -1,0 +1,152 @@
+#include "preview/terminal_video_preview.hpp"
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "catalogue/media_tools.hpp"
+#include "platform/interrupt.hpp"
+
+namespace ostrimo::terminal_video_preview {
+namespace {
+
+constexpr std::string_view CLEAR_SCREEN = "\x1b[2J\x1b[H";
+
+Palette palette_of(std::string_view ascii) {
+  Palette palette;
+  for (char c : ascii) palette.emplace_back(1, c);
+  return palette;
+}
+
+// The shade palettes only when the terminal's encoding can show them; asked once.
+const Palette& shaded_or_simple(const Palette& shaded) {
+  static const bool can_show_shades = platform::stdout_can_encode_shades();
+  return can_show_shades ? shaded : CHARS_SIMPLE;
+}
+
+bool file_exists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
+}
+
+void print(std::string_view text) { platform::write_stdout(text); }
+
+// How many frames `duration` seconds hold at `fps`, truncated toward zero; bounded so
+// an absurd duration cannot overflow the count.
+std::int64_t frame_count(double duration, std::int64_t fps) {
+  if (fps <= 0) return 0;
+  const double frames = std::trunc(duration * static_cast<double>(fps));
+  if (!(frames > 0)) return 0;
+  constexpr double most = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+  return frames >= most ? static_cast<std::int64_t>(most) : static_cast<std::int64_t>(frames);
+}
+
+// Draws the frames of a playback; returns false when Ctrl+C stopped it.
+bool play_frames(const std::string& video_file, double start_time, double duration, std::int64_t fps,
+                 platform::TerminalSize size) {
+  const std::int64_t total = frame_count(duration, fps);
+  if (total == 0) return true;
+  const double frame_interval = 1.0 / static_cast<double>(fps);
+  std::string screen;
+  for (std::int64_t n = 0; n < total; ++n) {
+    const double timestamp = start_time + static_cast<double>(n) / static_cast<double>(fps);
+    const auto raster = extract_frame(video_file, Number::real(timestamp), size.columns, size.lines);
+    // ffmpeg got the same Ctrl+C and stopped early, so its empty output is no failure.
+    if (platform::interrupted()) return false;
+    if (!raster) {
+      print(fmt::format("Failed to extract frame at {}s\n", number_text(timestamp)));
+      return true;
+    }
+    screen.assign(CLEAR_SCREEN);
+    screen += pixels_to_ascii(*raster, size.columns, size.lines);
+    screen += fmt::format("\n\nFrame {}/{} | Time: {}s\n", n + 1, total, fixed_text(timestamp, 2));
+    print(screen);
+    if (!platform::sleep_unless_interrupted(frame_interval)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const Palette CHARS_SIMPLE = palette_of(" .:-=+*#%@");
+const Palette CHARS_DETAILED =
+    palette_of(" .'`^\",:;Il!i><~+_-?][}{1)(|\\/tfjrxnuvczXYUJCLQ0OZmwqpdbkhao*#MW&8%B@$");
+const Palette CHARS_BLOCKS = shaded_or_simple({" ", "\u2591", "\u2592", "\u2593", "\u2588"});
+const Palette CHARS_UNICODE = shaded_or_simple(
+    {" ", "\u2581", "\u2582", "\u2583", "\u2584", "\u2585", "\u2586", "\u2587", "\u2588"});
+
+platform::TerminalSize get_terminal_size() {
+  if (const auto size = platform::terminal_size()) return {size->columns, size->lines - 2};
+  return {80, 24};
+}
+
+std::optional<std::string> extract_frame(const std::string& video_file, const Number& timestamp, int width,
+                                         int height) {
+  std::optional<platform::StartError> start_error;
+  auto raster = extract_raw_frame(raw_frame_args(timestamp, video_file, width, height, "gray"), &start_error);
+  if (start_error) print(fmt::format("Error extracting frame: {}\n", start_error->message));
+  return raster;
+}
+
+std::string pixels_to_ascii(std::string_view pixel_data, int width, int height, const Palette& chars) {
+  if (pixel_data.empty() || width <= 0 || height <= 0 || chars.empty()) return {};
+  const auto cells = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  if (pixel_data.size() != cells) return {};
+  // index = p / 256 * n, truncated and capped; p * n / 256 is exact in integers.
+  std::array<const std::string*, 256> glyph{};
+  const std::size_t n = chars.size();
+  for (std::size_t p = 0; p < 256; ++p) glyph[p] = &chars[std::min(p * n / 256, n - 1)];
+  std::string text;
+  text.reserve(pixel_data.size() * chars.back().size() + static_cast<std::size_t>(height));
+  std::size_t i = 0;
+  for (int row = 0; row < height; ++row) {
+    if (row > 0) text += '\n';
+    for (int column = 0; column < width; ++column) text += *glyph[static_cast<unsigned char>(pixel_data[i++])];
+  }
+  return text;
+}
+
+double get_video_duration(const std::string& video_file) {
+  return probe_duration(video_file).value_or(10.0);
+}
+
+void play_video_ascii(const std::string& video_file, const Number& start_time, const Number& duration,
+                      std::int64_t fps) {
+  platform::watch_interrupts();
+  if (!file_exists(video_file)) {
+    print(fmt::format("Error: Video file not found: {}\n", video_file));
+    return;
+  }
+  const auto size = get_terminal_size();
+  print(fmt::format("Terminal size: {}x{}\nPlaying {}s from {}s at {} FPS\nPress Ctrl+C to stop\n\n", size.columns,
+                    size.lines, duration.text(), start_time.text(), fps));
+  const bool finished = platform::sleep_unless_interrupted(1.0) &&
+                        play_frames(video_file, start_time.value(), duration.value(), fps, size);
+  if (!finished) print("\n\nPlayback stopped by user\n");
+  print(CLEAR_SCREEN);
+}
+
+bool preview_single_frame(const std::string& video_file, const Number& timestamp) {
+  if (!file_exists(video_file)) {
+    print(fmt::format("Error: Video file not found: {}\n", video_file));
+    return true;
+  }
+  const auto size = get_terminal_size();
+  print(fmt::format("Extracting frame at {}s...\n", timestamp.text()));
+  const auto raster = extract_frame(video_file, timestamp, size.columns, size.lines);
+  if (platform::interrupted()) return false;
+  if (!raster) {
+    print("Failed to extract frame\n");
+    return true;
+  }
+  std::string screen(CLEAR_SCREEN);
+  screen += pixels_to_ascii(*raster, size.columns, size.lines);
+  screen += fmt::format("\n\nFrame at {}s | Terminal size: {}x{}\n", timestamp.text(), size.columns, size.lines);
+  print(screen);
+  return true;
+}
+
+}  // namespace ostrimo::terminal_video_preview

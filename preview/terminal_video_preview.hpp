@@ -1,0 +1,59 @@
+// One video frame as grey characters, and the grey tool's playback and single frame.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/number_text.hpp"
+#include "platform/terminal.hpp"
+
+namespace ostrimo::terminal_video_preview {
+
+// A character palette from the lightest character (a blank) to the densest; each entry
+// is one character as UTF-8.
+using Palette = std::vector<std::string>;
+
+// " .:-=+*#%@"
+extern const Palette CHARS_SIMPLE;
+// 70 characters from " " to "$".
+extern const Palette CHARS_DETAILED;
+// " ░▒▓█", or CHARS_SIMPLE when standard output cannot show "░" (decided at start-up).
+extern const Palette CHARS_BLOCKS;
+// " ▁▂▃▄▅▆▇█", or CHARS_SIMPLE when standard output cannot show "░".
+extern const Palette CHARS_UNICODE;
+
+// Frame area of the terminal on standard output: its columns and its lines minus 2
+// (room for the line under the frame); 80 x 24 when it has no terminal.
+platform::TerminalSize get_terminal_size();
+
+// Has ffmpeg write the grey frame of `video_file` at `timestamp` scaled to
+// width x height. Gives the bytes on success, nothing otherwise; prints
+// "Error extracting frame: {error}" when ffmpeg cannot be started. Blocks until the
+// child has ended.
+std::optional<std::string> extract_frame(const std::string& video_file, const Number& timestamp, int width,
+                                         int height);
+
+// Maps a grey raster (one byte per sample; empty stands for none) to `height` lines of
+// `width` characters joined by line feeds. Gives "" when the raster does not have
+// exactly width x height bytes.
+std::string pixels_to_ascii(std::string_view pixel_data, int width, int height,
+                            const Palette& chars = CHARS_SIMPLE);
+
+// Duration of a media file in seconds from ffprobe; 10.0 when it cannot be read.
+double get_video_duration(const std::string& video_file);
+
+// Plays `duration` seconds from `start_time` at `fps` frames per second as grey text
+// filling the terminal, one ffmpeg run per frame. Ctrl+C stops it with
+// "Playback stopped by user"; the screen is cleared at the end. Draws nothing when
+// `fps` is not above 0.
+void play_video_ascii(const std::string& video_file, const Number& start_time, const Number& duration,
+                      std::int64_t fps);
+
+// Shows the frame at `timestamp` as grey text filling the terminal. Returns false only
+// when Ctrl+C arrived while the frame was being extracted (nothing is drawn then).
+bool preview_single_frame(const std::string& video_file, const Number& timestamp = Number::whole(0));
+
+}  // namespace ostrimo::terminal_video_preview
