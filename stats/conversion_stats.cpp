@@ -1,0 +1,228 @@
+#include "stats/conversion_stats.hpp"
+
+#include <fmt/core.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "catalogue/output_files.hpp"
+#include "common/json_reader.hpp"
+#include "common/json_writer.hpp"
+#include "common/path_text.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/file_lock.hpp"
+#include "platform/file_locations.hpp"
+#include "platform/local_time.hpp"
+#include "stats/stats_summary.hpp"
+
+namespace fs = std::filesystem;
+
+namespace ostrimo {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr std::size_t MAX_RECORDS = 1000;
+// Long enough for any other process to finish one record, short enough that a
+// stalled one cannot hang a conversion.
+constexpr double LOCK_TIMEOUT_SECONDS = 10.0;
+
+json new_document() { return {{"conversions", json::array()}, {"summary", json::object()}}; }
+
+bool has_usable_shape(const json& document) {
+  if (!document.is_object()) return false;
+  const auto conversions = document.find("conversions");
+  return conversions == document.end() || conversions->is_array();
+}
+
+enum class ReadResult { missing, read, unreadable };
+
+ReadResult read_file(const std::string& path, std::string& bytes) {
+  std::error_code error;
+  if (!fs::exists(path, error)) return ReadResult::missing;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return ReadResult::unreadable;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+  return in.bad() ? ReadResult::unreadable : ReadResult::read;
+}
+
+std::optional<std::string> make_directories(const std::string& file) {
+  const fs::path directory = fs::path(file).parent_path();
+  if (directory.empty()) return std::nullopt;
+  std::error_code error;
+  fs::create_directories(directory, error);
+  if (error) return error.message() + ": " + directory.string();
+  return std::nullopt;
+}
+
+// Size of an existing path; a directory or other non-regular file counts as 0 bytes.
+std::optional<std::uintmax_t> existing_size(const std::string& path) {
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  if (!error) return size;
+  if (fs::exists(path, error)) return 0;
+  return std::nullopt;
+}
+
+std::int64_t as_int64(std::uintmax_t size) {
+  return static_cast<std::int64_t>(std::min<std::uintmax_t>(size, std::numeric_limits<std::int64_t>::max()));
+}
+
+// The text as valid UTF-8, ill-formed bytes replaced by U+FFFD, so the record in
+// memory equals the one that the file will give back.
+std::string valid_utf8(const std::string& text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      const auto quoted = json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+      return json::parse(quoted).get<std::string>();
+    }
+  }
+  return text;
+}
+
+struct RecordInput {
+  std::string input_file, output_file, format_name, profile_name;
+  std::uintmax_t input_size;
+  double duration_seconds;
+  bool success;
+};
+
+json make_record(const RecordInput& in) {
+  const std::optional<std::uintmax_t> output = output_size(in.output_file);
+  json record;
+  record["timestamp"] = platform::iso_text(platform::local_now());
+  record["input_size"] = as_int64(in.input_size);
+  record["output_size"] = as_int64(output.value_or(0));
+  if (in.input_size > 0) {
+    record["compression_ratio"] = static_cast<double>(output.value_or(0)) / static_cast<double>(in.input_size);
+  } else {
+    record["compression_ratio"] = 0;
+  }
+  record["format"] = valid_utf8(in.format_name);
+  record["profile"] = valid_utf8(in.profile_name);
+  record["duration"] = std::isfinite(in.duration_seconds) ? json(in.duration_seconds) : json(nullptr);
+  record["success"] = in.success;
+  record["input_ext"] = valid_utf8(to_lower_ascii(inner_extension(in.input_file)));
+  record["output_ext"] = output ? valid_utf8(to_lower_ascii(inner_extension(in.output_file))) : "";
+  return record;
+}
+
+}  // namespace
+
+ConversionStats::ConversionStats(std::optional<std::string> file)
+    : stats_file(file ? std::move(*file) : join_path(platform::executable_directory(), "conversion_stats.json")) {
+  std::string ignored;
+  load_stats(ignored);
+}
+
+ConversionStats::FileState ConversionStats::load_stats(std::string& unusable_bytes) {
+  std::string bytes;
+  const ReadResult read = read_file(stats_file, bytes);
+  if (read == ReadResult::read && known_file_bytes && *known_file_bytes == bytes) return FileState::usable;
+  if (read == ReadResult::read) {
+    if (auto document = parse_json_text(bytes); document && has_usable_shape(*document)) {
+      stats = std::move(*document);
+      known_file_bytes = std::move(bytes);
+      return FileState::usable;
+    }
+  }
+  stats = new_document();
+  known_file_bytes.reset();
+  if (read == ReadResult::missing) return FileState::missing;
+  unusable_bytes = std::move(bytes);
+  return FileState::unusable;
+}
+
+std::optional<std::string> ConversionStats::save_stats() {
+  if (auto error = make_directories(stats_file)) return error;
+  std::string text = json_text(stats);
+  if (auto error = platform::write_file_atomically(stats_file, text)) return error;
+  known_file_bytes = std::move(text);
+  return std::nullopt;
+}
+
+void ConversionStats::update_summary() { stats["summary"] = build_summary(stats["conversions"]); }
+
+void ConversionStats::append_pending_records() {
+  json& conversions = stats["conversions"];
+  if (!conversions.is_array()) conversions = json::array();
+  for (const json& record : pending_records) conversions.push_back(record);
+  if (conversions.size() > MAX_RECORDS) {
+    conversions.erase(conversions.begin(), conversions.begin() + static_cast<std::ptrdiff_t>(conversions.size() - MAX_RECORDS));
+  }
+}
+
+std::optional<std::string> ConversionStats::back_up(const std::string& bytes) const {
+  const std::string backup = stats_file + ".bak";
+  std::error_code error;
+  if (fs::exists(backup, error)) return std::nullopt;  // the first damaged history is the one kept
+  return platform::write_file_atomically(backup, bytes);
+}
+
+std::optional<std::string> ConversionStats::reload_and_merge(bool may_write) {
+  std::string unusable_bytes;
+  const FileState state = load_stats(unusable_bytes);
+  std::optional<std::string> error;
+  if (state == FileState::unusable && may_write && !unusable_bytes.empty()) error = back_up(unusable_bytes);
+  append_pending_records();
+  update_summary();
+  return error;
+}
+
+void ConversionStats::record_conversion(const std::string& input_file, const std::string& output_file,
+                                        const std::string& format_name, const std::string& profile_name,
+                                        double duration_seconds, bool success) {
+  const std::optional<std::uintmax_t> input_size = existing_size(input_file);
+  if (!input_size) return;
+  pending_records.push_back(
+      make_record({input_file, output_file, format_name, profile_name, *input_size, duration_seconds, success}));
+  if (pending_records.size() > MAX_RECORDS) pending_records.erase(pending_records.begin());
+
+  std::optional<std::string> error = make_directories(stats_file);
+  std::optional<platform::FileLock> lock;
+  if (!error) {
+    // Without the lock (it cannot be created, or a holder stalls) the record still
+    // goes ahead; a place that cannot be written makes the save below fail.
+    std::string ignored;
+    lock = platform::FileLock::acquire(stats_file + ".lock", LOCK_TIMEOUT_SECONDS, ignored);
+  }
+  const auto backup_error = reload_and_merge(!error);
+  if (!error) error = backup_error;
+  if (!error) error = save_stats();
+  if (error) {
+    fmt::print("Warning: Could not save statistics: {}\n", *error);
+    std::fflush(stdout);
+    known_file_bytes.reset();
+    return;
+  }
+  pending_records.clear();
+}
+
+std::int64_t ConversionStats::get_total_conversions() const {
+  const auto conversions = stats.find("conversions");
+  return conversions != stats.end() && conversions->is_array() ? static_cast<std::int64_t>(conversions->size()) : 0;
+}
+
+json ConversionStats::get_summary_stats() const {
+  const auto summary = stats.find("summary");
+  return summary != stats.end() && summary->is_object() ? *summary : json::object();
+}
+
+json ConversionStats::export_stats() const {
+  return {{"total_conversions", get_total_conversions()}, {"summary", get_summary_stats()}, {"version", "0.1"}};
+}
+
+ConversionStats* get_stats() {
+#if OSTRIMO_WITH_STATS
+  static ConversionStats store;
+  return &store;
+#else
+  return nullptr;
+#endif
+}
+
+}  // namespace ostrimo

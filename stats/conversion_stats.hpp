@@ -1,0 +1,116 @@
+// The history of command-line conversions, its per-profile summary, and the size
+// and duration estimates drawn from it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace ostrimo {
+
+// What an output size estimate rests on and how far to trust it.
+struct SizeEstimate {
+  std::int64_t estimated_bytes = 0;
+  double estimated_mb = 0.0;  // estimated_bytes / 1048576, rounded to two decimals
+  std::string confidence;     // "none", "low", "medium" or "high"
+  std::optional<std::int64_t> sample_count;  // absent when the input is missing
+  std::string message;
+};
+
+struct DurationEstimate {
+  std::int64_t estimated_seconds = 0;
+  std::string confidence;
+  std::optional<std::int64_t> sample_count;
+  std::string message;
+};
+
+// The statistics file and the document it holds: {"conversions": [...], "summary":
+// {...}} plus whatever other members a file brings along, kept in their order.
+//
+// Several processes may record into one file: each record takes an advisory lock
+// (the file's path plus ".lock"), reads the file again, appends, rebuilds the summary
+// and replaces the file atomically, so no process loses another's records. Records
+// that could not be saved stay with this process and join the next save, so its own
+// estimates always see them.
+//
+// Reading of a damaged or hand-edited file:
+// - not JSON (syntax, bytes that are not UTF-8, NaN or Infinity, a number beyond
+//   the double range, nesting deeper than 512 levels), a top level that is not an
+//   object, or `conversions` that is not an array: the history is unusable and the
+//   store starts empty. The next record first copies the old bytes to the file's
+//   path plus ".bak" (unless a .bak exists already, so the first damaged history
+//   is never overwritten) and then replaces the file with the new document.
+// - `summary` that is not an object reads as an empty summary; the next record
+//   rebuilds it.
+// - a record that is not an object, lacks `format`, `profile` (texts),
+//   `compression_ratio`, `duration`, `input_size` (numbers), or whose `success` is
+//   not the boolean true, stays in the history and counts in get_total_conversions,
+//   but never enters the summary.
+// - summary entries are used as they stand; a member that is missing or not a
+//   number is taken as missing (see the estimates).
+// Nothing here throws; the store is meant for one thread.
+class ConversionStats {
+ public:
+  // Loads the document from `stats_file`, by default conversion_stats.json in the
+  // directory of the running executable. Writes nothing.
+  explicit ConversionStats(std::optional<std::string> stats_file = std::nullopt);
+
+  // Records one finished conversion and saves the file (see the class comment). A
+  // missing input records nothing. The output is measured with output_size, so an
+  // image-sequence pattern counts its numbered files. A failed save prints
+  // "Warning: Could not save statistics: {error}" on standard output and returns.
+  // A non-finite duration is stored as null.
+  void record_conversion(const std::string& input_file, const std::string& output_file,
+                         const std::string& format_name, const std::string& profile_name,
+                         double duration_seconds, bool success = true);
+
+  // Output size from the median ratio of the summary entry "{format}::{profile}",
+  // else from the typical ratio of the format and profile.
+  SizeEstimate estimate_output_size(const std::string& input_file, const std::string& format_name,
+                                    const std::string& profile_name) const;
+
+  // Duration from the entry's mean duration scaled by the input size, else at least
+  // 5 seconds, or one per 10 MiB of input.
+  DurationEstimate estimate_duration(const std::string& input_file, const std::string& format_name,
+                                     const std::string& profile_name) const;
+
+  // Number of elements of `conversions`, well-formed or not; 0 without the member.
+  std::int64_t get_total_conversions() const;
+
+  // The `summary` object as held, in its order; an empty object when there is none.
+  nlohmann::ordered_json get_summary_stats() const;
+
+  // {"total_conversions": n, "summary": {...}, "version": "0.1"}.
+  nlohmann::ordered_json export_stats() const;
+
+ private:
+  enum class FileState { missing, usable, unusable };
+  // Reads the file into `stats`: its document, or a new one when the file is missing
+  // or unusable. Gives the file's state and, when unusable, the bytes it holds.
+  FileState load_stats(std::string& unusable_bytes);
+  // Creates the directories and replaces the file; gives the failure's description.
+  std::optional<std::string> save_stats();
+  void update_summary();
+  static double get_default_ratio(const std::string& format_name, const std::string& profile_name);
+
+  void append_pending_records();
+  std::optional<std::string> back_up(const std::string& bytes) const;
+  std::optional<std::string> reload_and_merge(bool may_write);
+
+  std::string stats_file;
+  nlohmann::ordered_json stats;
+  // Records of this process that have not reached the file yet, oldest first.
+  std::vector<nlohmann::ordered_json> pending_records;
+  // The file's bytes while they are known to hold `stats`, so that an unchanged file
+  // need not be parsed again.
+  std::optional<std::string> known_file_bytes;
+};
+
+// The process-wide store, created on first use with the default path and kept to the
+// end of the process; nullptr in a build without the statistics store.
+ConversionStats* get_stats();
+
+}  // namespace ostrimo

@@ -1,0 +1,143 @@
+#include "stats/exact_mean.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <random>
+#include <string>
+
+#include <boost/multiprecision/cpp_int.hpp>
+
+namespace ostrimo {
+namespace {
+
+constexpr double TINY = 0x1p-1074;  // the smallest subnormal
+constexpr double MAX = DBL_MAX;
+
+TEST(ExactMean, RoundsOnceToTheNearestEvenDouble) {
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+    double mean;
+  } cases[] = {
+      {"tenths", {0.1, 0.2, 0.3}, 0x1.999999999999ap-3},
+      {"negative tenths", {-0.1, -0.2, -0.3}, -0x1.999999999999ap-3},
+      {"ten tenths", std::vector<double>(10, 0.1), 0.1},
+      {"thirds", {1.0, 2.0, 2.0}, 0x1.aaaaaaaaaaaabp+0},
+      {"tie to the even below", {1.0, 1.0 + 0x1p-52}, 1.0},
+      {"tie to the even above", {1.0 + 0x1p-52, 1.0 + 0x1p-51}, 0x1.0000000000002p+0},
+      {"just above a tie", {1.0, 1.0 + 0x1p-52, 1.0 + 0x1p-52, 1.0 + 0x1p-51}, 0x1.0000000000001p+0},
+      {"subnormal tie to zero", {TINY, 0.0}, 0.0},
+      {"subnormal tie to even", {3 * TINY, 0.0}, 2 * TINY},
+      {"subnormal three quarters", {TINY, TINY, TINY, 0.0}, TINY},
+      {"normal halved to subnormal", {0x1p-1022, 0.0}, 0x1p-1023},
+      {"subnormal without double rounding",
+       {0x1p-1023, 0x1p-1023, 0x1p-1023, 0x1p-1023, (0x1p51 + 3) * TINY},
+       0x0.8000000000001p-1022},
+      {"normal and subnormal mixed", {0x1p-1022, 0x1p-1022, -0x1.8p-1022, 0.0, 0.0}, 0x0.199999999999ap-1022},
+      {"largest pair", {MAX, MAX}, MAX},
+      {"largest thirds", {MAX, MAX, -MAX}, 0x1.5555555555555p+1022},
+      {"largest negative", {-MAX, -MAX, -MAX / 2}, -0x1.aaaaaaaaaaaaap+1023},
+      {"cancelling giants", {1e308, 1.0, -1e308}, 0x1.5555555555555p-2},
+      {"wide magnitudes", {1e-300, 1e300}, 5e299},
+      {"units lost by a float sum", {0x1p53, 1.0, 1.0}, 0x1.5555555555557p+51},
+      {"zero sum", {1.0, -1.0}, 0.0},
+      {"recorded ratios", {0.123, 0.456, 0.789, 0.1011, 0.00049}, 0x1.2cf8d716d2aa6p-2},
+      {"one value", {0.7}, 0.7},
+      {"no values", {}, 0.0},
+  };
+  for (const auto& c : cases) {
+    const double mean = exact_mean(c.values);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(mean), std::bit_cast<std::uint64_t>(c.mean))
+        << c.name << ": got " << std::hexfloat << mean << ", want " << c.mean;
+  }
+}
+
+TEST(ExactMean, MeansOfWholeNumbersAreExactBeyondDoublePrecision) {
+  struct Case {
+    std::vector<std::int64_t> values;
+    double mean;
+  } cases[] = {
+      {{1, 2}, 1.5},
+      {{std::int64_t{1} << 62, std::int64_t{1} << 62, 1}, 0x1.5555555555555p+61},
+      {{INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX - 1}, 0x1p63},
+      {{INT64_MIN, INT64_MIN, 7}, -0x1.5555555555555p+62},
+      {{1048576, 1048576}, 1048576.0},
+  };
+  for (const auto& c : cases) {
+    ExactSum sum;
+    for (const auto value : c.values) sum.add(value);
+    EXPECT_EQ(sum.mean(c.values.size()), c.mean);
+  }
+}
+
+TEST(ExactMean, GivesWholeMeansOfWholeNumbersOnly) {
+  ExactSum zeros;
+  zeros.add(std::int64_t{0});
+  zeros.add(std::int64_t{0});
+  EXPECT_EQ(zeros.whole_mean(2), 0);
+  ExactSum whole;
+  whole.add(std::int64_t{4});
+  whole.add(std::uint64_t{8});
+  EXPECT_EQ(whole.whole_mean(2), 6);
+  EXPECT_EQ(whole.whole_mean(5), std::nullopt);
+  ExactSum fraction;
+  fraction.add(0.5);
+  fraction.add(0.5);
+  EXPECT_EQ(fraction.whole_mean(2), std::nullopt);
+  ExactSum huge;
+  huge.add(std::uint64_t{UINT64_MAX});
+  EXPECT_EQ(huge.whole_mean(1), std::nullopt);
+  EXPECT_EQ(huge.mean(1), 0x1p64);
+}
+
+// Checks random sums against exact rational arithmetic: the result lies no farther
+// from the exact mean than either neighbouring double, and a tie went to even.
+TEST(ExactMean, AgreesWithRationalArithmeticOnRandomValues) {
+  using boost::multiprecision::cpp_rational;
+  std::mt19937_64 random(99);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<double> values(1 + random() % 7);
+    const int base = static_cast<int>(random() % 2060) - 1074;
+    for (auto& value : values) {
+      do value = std::ldexp(static_cast<double>(random() >> 11) * ((random() & 1) ? -1 : 1) / 0x1p53,
+                            base + static_cast<int>(random() % 60));
+      while (!std::isfinite(value));
+    }
+    cpp_rational exact = 0;
+    for (const double value : values) exact += cpp_rational(value);
+    exact /= static_cast<long>(values.size());
+    const double mean = exact_mean(values);
+    ASSERT_TRUE(std::isfinite(mean));
+    const cpp_rational error = abs(cpp_rational(mean) - exact);
+    for (const double neighbour : {std::nextafter(mean, -INFINITY), std::nextafter(mean, INFINITY)}) {
+      if (!std::isfinite(neighbour)) continue;
+      const cpp_rational other = abs(cpp_rational(neighbour) - exact);
+      ASSERT_LE(error, other) << std::hexfloat << mean;
+      if (error == other) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(mean) & 1, 0u) << std::hexfloat << mean;
+      }
+    }
+  }
+}
+
+TEST(Median, TakesTheMiddleOrTheFloatMeanOfTheTwoMiddles) {
+  struct Case {
+    std::vector<double> values;
+    double median;
+  } cases[] = {
+      {{0.2, 0.4}, 0.30000000000000004},
+      {{0.9, 0.1, 0.5}, 0.5},
+      {{3.0, 1.0, 4.0, 1.0}, 2.0},
+      {{7.0}, 7.0},
+      {{}, 0.0},
+      {{MAX, MAX}, MAX},
+      {{MAX, MAX / 2, 1.0, -1.0}, MAX / 4},
+  };
+  for (const auto& c : cases) EXPECT_EQ(median(c.values), c.median);
+}
+
+}  // namespace
+}  // namespace ostrimo
