@@ -4,7 +4,10 @@
 namespace ostrimo::cli {
 
 // Prints the number of recorded conversions and the summary of each format and
-// profile. Reads the statistics file; writes nothing.
+// profile, ordered by key. Reads the statistics file; writes nothing. Entries of a
+// hand-edited file are shown as they stand: a key that does not split at "::" into
+// exactly two parts is shown whole, and a member that is missing or not a number
+// shows as 0.
 void show_stats();
 
 }  // namespace ostrimo::cli
