@@ -1,0 +1,38 @@
+// One job of a JSON job file: its values, and the check that comes before any job runs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "common/clip_value.hpp"
+#include "common/number_text.hpp"
+
+namespace ostrimo::cli {
+
+// The values of a job as convert_file_cli takes them. Absent members have their
+// defaults already: no output, absent clip values, preview off, interval 2.0.
+struct BatchJob {
+  std::string input;
+  std::optional<std::string> output;
+  std::string format_name;
+  std::string profile_name;
+  ClipValue start_time;
+  ClipValue end_time;
+  ClipValue duration;
+  bool preview = false;
+  Number preview_interval = Number::real(2.0);
+};
+
+// Checks job number `job_index` (from 1) and reads its values: required members, an
+// existing input, a format and profile of the catalogue, then the kinds of the
+// optional members. Gives nothing, and in `message` the reason ("Job {index}: ..."),
+// for the first fault found. Looks at the file system; never throws.
+std::optional<BatchJob> read_job(const nlohmann::ordered_json& job, int job_index, std::string& message);
+
+// The same check as a validity flag and, for an invalid job, its message.
+std::pair<bool, std::optional<std::string>> validate_job(const nlohmann::ordered_json& job, int job_index);
+
+}  // namespace ostrimo::cli
