@@ -1,22 +1,60 @@
 #include "common/json_writer.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <vector>
-
-#include "common/number_text.hpp"
 
 namespace ostrimo {
 namespace {
 
 using json = nlohmann::ordered_json;
 
+// Bytes that stand for themselves inside a JSON string written as ASCII.
+constexpr auto PLAIN_BYTES = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = 0x20; byte < 0x7f; ++byte) plain[byte] = byte != '"' && byte != '\\';
+  return plain;
+}();
+
 bool is_plain_ascii(const std::string& text) {
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7f || c == '"' || c == '\\') return false;
+    if (!PLAIN_BYTES[static_cast<unsigned char>(c)]) return false;
   }
   return true;
+}
+
+// number_text's form of a finite double, laid out in place: the shortest round-trip
+// digits, fixed notation for decimal exponents -4..15, else d.ddde±XX.
+void append_float(std::string& out, double value) {
+  char text[32];
+  const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  const char* at = text;
+  if (*at == '-') out += *at++;
+  const char* e = std::find(at, end, 'e');
+  char digits[24];
+  int count = 0;
+  for (const char* c = at; c < e; ++c) {
+    if (*c != '.') digits[count++] = *c;
+  }
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+  if (exponent < -4 || exponent >= 16) {
+    out.append(at, end);  // to_chars writes this form already: 1e+16, 2.5e-05
+  } else if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out.append(digits, static_cast<std::size_t>(count));
+  } else if (exponent + 1 >= count) {
+    out.append(digits, static_cast<std::size_t>(count));
+    out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+    out += ".0";
+  } else {
+    out.append(digits, static_cast<std::size_t>(exponent + 1));
+    out += '.';
+    out.append(digits + exponent + 1, static_cast<std::size_t>(count - exponent - 1));
+  }
 }
 
 template <typename Integer>
@@ -39,7 +77,11 @@ void append_scalar(std::string& out, const json& value) {
       break;
     case json::value_t::number_float: {
       const double number = value.get<double>();
-      out += std::isfinite(number) ? number_text(number) : "null";
+      if (std::isfinite(number)) {
+        append_float(out, number);
+      } else {
+        out += "null";
+      }
       break;
     }
     case json::value_t::string:

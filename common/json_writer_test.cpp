@@ -10,6 +10,7 @@
 #include <random>
 
 #include "common/json_reader.hpp"
+#include "common/number_text.hpp"
 
 namespace ostrimo {
 namespace {
@@ -113,6 +114,7 @@ TEST(JsonWriter, RandomDoublesMatchTheReferenceAndReadBack) {
     }
     const std::string text = json_text(json(value));
     ASSERT_EQ(text, reference_number(value)) << std::bit_cast<std::uint64_t>(value);
+    ASSERT_EQ(text, number_text(value)) << "the file form and the message form stay one form";
     const auto back = parse_json_text(text);
     ASSERT_TRUE(back && back->is_number_float()) << text;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(back->get<double>()), std::bit_cast<std::uint64_t>(value)) << text;

@@ -8,9 +8,10 @@
 namespace ostrimo::platform {
 
 // Replaces the file at `path` with `content`: writes a temporary file in the same
-// directory, flushes it to the disk and renames it over the old file, so readers see
-// either the old or the new content, never a mix. The new file keeps the old file's
-// permissions (or gets the default ones). The directory must exist.
+// directory, flushes it to the disk (fsync) and renames it over the old file, so
+// readers, and the file after a crash, hold either the old or the new content whole,
+// never a mix. The new file keeps the old file's permissions (or gets the default
+// ones). The directory must exist.
 // Returns the system's description of a failure, or nothing on success.
 std::optional<std::string> write_file_atomically(const std::string& path, std::string_view content);
 

@@ -14,12 +14,6 @@ namespace {
 
 std::string describe(int error, const std::string& path) { return std::string(std::strerror(error)) + ": " + path; }
 
-std::string directory_part(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Opens a new, exclusively created file beside `path`; the kernel applies the umask.
 int create_temporary(const std::string& path, std::string& temp_path) {
   static std::atomic<unsigned> counter{0};
@@ -53,15 +47,6 @@ int fsync_retrying(int fd) {
   return 0;
 }
 
-// Makes the rename itself durable; a failure here leaves the new file in place, so it
-// is not reported.
-void sync_directory(const std::string& path) {
-  const int fd = ::open(directory_part(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync_retrying(fd);
-  ::close(fd);
-}
-
 int fill_temporary(int fd, const std::string& path, std::string_view content) {
   struct stat old_file {};
   if (::stat(path.c_str(), &old_file) == 0 && ::fchmod(fd, old_file.st_mode & 07777) != 0) return errno;
@@ -82,7 +67,8 @@ std::optional<std::string> write_file_atomically(const std::string& path, std::s
     ::unlink(temp_path.c_str());
     return describe(error, path);
   }
-  sync_directory(path);
+  // The directory is not synced: a crash may then undo the rename, which leaves the
+  // old file whole, and it would cost as much again as the file's own sync.
   return std::nullopt;
 }
 
