@@ -2,11 +2,21 @@
 
 #include <fmt/format.h>
 
+#include "platform/file_locations.hpp"
+
 namespace ostrimo {
+
+std::string media_path_arg(const std::string& path) {
+  const auto colon = path.find(':');
+  const bool protocol_like = colon != std::string::npos && colon < path.find('/') &&
+                             !platform::starts_with_drive_letter(path);
+  if (path.rfind("-", 0) == 0 || protocol_like) return "file:" + path;
+  return path;
+}
 
 std::vector<std::string> duration_probe_args(const std::string& media_path) {
   return {FFPROBE, "-v", "error", "-show_entries", "format=duration", "-of",
-          "default=noprint_wrappers=1:nokey=1", media_path};
+          "default=noprint_wrappers=1:nokey=1", media_path_arg(media_path)};
 }
 
 std::optional<double> parse_probe_duration(const std::string& output) {
@@ -28,8 +38,26 @@ std::optional<double> probe_duration(const std::string& media_path, bool require
 
 std::vector<std::string> raw_frame_args(const Number& timestamp, const std::string& media_path, int width,
                                         int height, const std::string& pixel_format) {
-  return {FFMPEG, "-ss", timestamp.text(), "-i", media_path, "-vframes", "1", "-f", "rawvideo",
+  return {FFMPEG, "-ss", timestamp.text(), "-i", media_path_arg(media_path), "-vframes", "1", "-f", "rawvideo",
           "-pix_fmt", pixel_format, "-s", fmt::format("{}x{}", width, height), "pipe:1"};
+}
+
+std::optional<PictureSize> probe_picture_size(const std::string& media_path) {
+  platform::ChildOptions options;
+  options.stdout_mode = platform::Stream::capture;
+  options.stderr_mode = platform::Stream::discard;
+  options.null_stdin = true;
+  const auto result = platform::run({FFPROBE, "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                     "stream=width,height", "-of", "csv=p=0:s=x", media_path_arg(media_path)},
+                                    options);
+  if (!result.succeeded()) return std::nullopt;
+  const auto x = result.out.find('x');
+  std::int64_t width = 0, height = 0;
+  if (x == std::string::npos || !parse_integer(result.out.substr(0, x), width) ||
+      !parse_integer(result.out.substr(x + 1), height) || width <= 0 || height <= 0) {
+    return std::nullopt;
+  }
+  return PictureSize{static_cast<int>(width), static_cast<int>(height)};
 }
 
 std::optional<std::string> extract_raw_frame(const std::vector<std::string>& args,

@@ -145,7 +145,9 @@ class Parser {
     for (std::size_t i = 0; i < body.size(); ++i) {
       const OptionSpec* option = find_short(options_, body[i]);
       if (!option) {
-        extra_.push_back("-" + body.substr(i));
+        std::string unknown = "-";
+        unknown.append(body, i, std::string::npos);
+        extra_.push_back(std::move(unknown));
         return std::nullopt;
       }
       if (option->arity != Arity::none) {

@@ -11,6 +11,7 @@
 #include "cli/listings.hpp"
 #include "cli/show_stats.hpp"
 #include "common/number_text.hpp"
+#include "platform/interrupt.hpp"
 
 namespace ostrimo::cli {
 namespace {
@@ -85,9 +86,11 @@ int ostrimo_cli_main(const std::vector<std::string>& args) {
     case ParseOutcome::Kind::parsed:
       break;
   }
+  // Ctrl+C reaches ffmpeg as well; we wait for it to close its file, then stop.
+  platform::watch_interrupts();
   const int status = dispatch(parse.options);
   std::fflush(stdout);
-  return status;
+  return platform::interrupted() ? 130 : status;
 }
 
 }  // namespace ostrimo::cli

@@ -34,4 +34,6 @@ std::string home_directory() {
 
 bool is_path_separator(char c) { return c == '/'; }
 
+bool starts_with_drive_letter(const std::string&) { return false; }
+
 }  // namespace ostrimo::platform

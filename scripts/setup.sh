@@ -23,6 +23,11 @@ fi
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD_DIR" -j"$(nproc)"
+# The same program without the statistics store and the live preview, beside the main
+# build (the tests look for "<build>-minimal/ostrimo") to check the command line without them.
+cmake -S . -B "$BUILD_DIR-minimal" -DCMAKE_BUILD_TYPE=Release -DOSTRIMO_WITH_STATS=OFF \
+  -DOSTRIMO_WITH_PREVIEW=OFF -DOSTRIMO_BUILD_BENCH=OFF >/dev/null
+cmake --build "$BUILD_DIR-minimal" -j"$(nproc)" --target ostrimo
 
 mkdir -p sample
 if [ ! -s sample/sample.mp4 ]; then

@@ -22,6 +22,8 @@ fs::path build_dir() {
   return dir;
 }
 
+fs::path minimal_build_dir() { return build_dir().string() + "-minimal"; }
+
 TempDir::TempDir() {
   std::random_device random;
   path_ = fs::temp_directory_path() / fmt::format("ostrimo-test-{}-{:08x}", ::getpid(), random());
@@ -40,9 +42,9 @@ fs::path TempDir::write(const std::string& relative, const std::string& content)
   return file;
 }
 
-ProgramSandbox::ProgramSandbox(std::vector<std::string> programs) {
+ProgramSandbox::ProgramSandbox(std::vector<std::string> programs, const fs::path& from) {
   for (const auto& program : programs) {
-    fs::copy_file(build_dir() / program, path() / program);
+    fs::copy_file(from / program, path() / program);
   }
   fs::create_directories(bin());
   for (const char* tool : {"ffmpeg", "ffprobe"}) {
@@ -104,13 +106,21 @@ fs::path sample_clip(const std::string& name, double seconds, int width, int hei
   if (fs::exists(clip)) return clip;
   // Written under a temporary name first: parallel tests may ask for the same clip.
   const fs::path partial = dir / fmt::format("{}.{}.part{}", name, ::getpid(), clip.extension().string());
+  // testsrc2 rounds odd sizes down for 4:2:0 output; testsrc draws in RGB at any size.
+  const bool matroska = clip.extension() == ".mkv";
   std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                   fmt::format("testsrc2=size={}x{}:rate=25:duration={}", width, height, seconds)};
+                                   fmt::format("{}=size={}x{}:rate=25:duration={}", matroska ? "testsrc" : "testsrc2",
+                                               width, height, seconds)};
   if (audio) {
     argv.insert(argv.end(), {"-f", "lavfi", "-i", fmt::format("sine=frequency=440:duration={}", seconds)});
   }
-  argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
-  if (audio) argv.insert(argv.end(), {"-c:a", "aac", "-shortest"});
+  // H.264 in MP4 like most footage; lossless FFV1 in Matroska for sizes H.264 refuses.
+  if (matroska) {
+    argv.insert(argv.end(), {"-c:v", "ffv1", "-pix_fmt", "yuv420p"});
+  } else {
+    argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+  }
+  if (audio) argv.insert(argv.end(), {"-c:a", matroska ? "flac" : "aac", "-shortest"});
   argv.push_back(partial.string());
   platform::ChildOptions options;
   options.stdout_mode = platform::Stream::capture;

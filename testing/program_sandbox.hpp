@@ -13,6 +13,10 @@ namespace ostrimo::testing {
 // The build directory (from the OSTRIMO_BUILD_DIR variable the test runner sets).
 std::filesystem::path build_dir();
 
+// The build without the statistics store and the live preview, made beside the main
+// one by the set-up script ("<build>-minimal").
+std::filesystem::path minimal_build_dir();
+
 struct ProgramResult {
   int status = -1;
   std::string out;
@@ -38,7 +42,8 @@ class TempDir {
 // beside themselves) and, in bin/, the fake ffmpeg and ffprobe.
 class ProgramSandbox : public TempDir {
  public:
-  explicit ProgramSandbox(std::vector<std::string> programs = {"ostrimo"});
+  explicit ProgramSandbox(std::vector<std::string> programs = {"ostrimo"},
+                          const std::filesystem::path& from = build_dir());
 
   std::filesystem::path bin() const { return path() / "bin"; }
   // Sets what the fake tool ("ffmpeg" or "ffprobe") does; see fake_media_tool.cpp.
@@ -63,7 +68,8 @@ ProgramResult run_program(const std::vector<std::string>& argv, const std::strin
                           const std::filesystem::path& cwd = {});
 
 // Makes a short test clip with the real ffmpeg (lavfi test sources): `seconds` long,
-// width x height, with a sine audio track when `audio`. Gives its path; the clip is
+// width x height, with a sine audio track when `audio`: H.264 and AAC in MP4, or
+// FFV1 and FLAC for a name ending ".mkv" (any picture size). Gives its path; the clip is
 // cached in the build directory so many tests share one encode.
 std::filesystem::path sample_clip(const std::string& name, double seconds, int width, int height,
                                   bool audio = true);

@@ -1,0 +1,236 @@
+// The single-file conversion run as a user runs it, against the fake ffmpeg.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "testing/program_sandbox.hpp"
+
+namespace ostrimo {
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+class ConvertFile : public ::testing::Test {
+ protected:
+  void SetUp() override { input = sandbox.write("clips/in.mov", std::string(1000, 'v')).string(); }
+
+  testing::ProgramResult convert(const Args& extra) {
+    Args args = {input};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return sandbox.run("ostrimo", args);
+  }
+
+  Args last_ffmpeg_call() const {
+    const auto calls = sandbox.calls("ffmpeg");
+    return calls.empty() ? Args{} : calls.back();
+  }
+
+  nlohmann::json stats_file() const {
+    std::ifstream in(sandbox.path() / "conversion_stats.json");
+    return in ? nlohmann::json::parse(in) : nlohmann::json();
+  }
+
+  std::string in_dir(const std::string& name) const { return (sandbox.path() / "clips" / name).string(); }
+
+  testing::ProgramSandbox sandbox;
+  std::string input;
+};
+
+TEST_F(ConvertFile, ArgumentListsFollowTheProfileAndClipRange) {
+  const std::string in = input;
+  const struct {
+    Args options;
+    Args expected;
+  } cases[] = {
+      {{"-f", "MKV", "-p", "Copy Streams"}, {"ffmpeg", "-i", in, "-c:v", "copy", "-c:a", "copy", in_dir("in_converted.mkv")}},
+      {{"-f", "WebM", "-p", "Balanced VP9"},
+       {"ffmpeg", "-i", in, "-c:v", "libvpx-vp9", "-crf", "32", "-preset", "2", "-c:a", "libopus", "-b:a", "96k",
+        "-b:v", "0", in_dir("in_converted.webm")}},
+      {{"-f", "Audio Only", "-p", "WAV Uncompressed"}, {"ffmpeg", "-i", in, "-c:a", "pcm_s16le", "-vn", in_dir("in_converted.wav")}},
+      {{"-f", "Image Sequence", "-p", "PNG Sequence"}, {"ffmpeg", "-i", in, "-c:v", "png", in_dir("in_converted_%04d.png")}},
+      {{"-f", "MKV", "-p", "Copy Streams", "-s", "0"},
+       {"ffmpeg", "-ss", "0", "-i", in, "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
+      {{"-f", "MKV", "-p", "Copy Streams", "-s", "5", "-e", "00:00:10"},
+       {"ffmpeg", "-ss", "5", "-i", in, "-to", "00:00:10", "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
+      {{"-f", "MKV", "-p", "Copy Streams", "-s", "abc", "-e", "10"},
+       {"ffmpeg", "-ss", "abc", "-i", in, "-to", "10", "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
+      {{"-f", "MKV", "-p", "Copy Streams", "-e", "10"},
+       {"ffmpeg", "-i", in, "-to", "10", "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
+      {{"-f", "MKV", "-p", "Copy Streams", "-d", "5", "-s", "2", "-e", "10"},
+       {"ffmpeg", "-ss", "2", "-i", in, "-t", "5", "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
+      {{"-f", "MKV", "-p", "Copy Streams", "-s", "3", "-e", "10.3"},
+       {"ffmpeg", "-ss", "3", "-i", in, "-t", "7.300000000000001", "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
+      {{"-f", "MKV", "-p", "Copy Streams", "-s", "10", "-e", "5"},
+       {"ffmpeg", "-ss", "10", "-i", in, "-t", "-5.0", "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
+      {{"-f", "MKV", "-p", "Copy Streams", "-s", "0", "-e", "10"},
+       {"ffmpeg", "-ss", "0", "-i", in, "-t", "10.0", "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
+      {{"-f", "MKV", "-p", "Copy Streams", "-o", (sandbox.path() / "out" / "..//noext").string()},
+       {"ffmpeg", "-i", in, "-c:v", "copy", "-c:a", "copy", (sandbox.path() / "out/../noext").string()}},
+  };
+  for (const auto& c : cases) {
+    sandbox.clear_calls("ffmpeg");
+    for (const auto& entry : fs::directory_iterator(sandbox.path() / "clips")) {
+      if (entry.path().filename() != "in.mov") fs::remove(entry.path());
+    }
+    std::error_code ignored;
+    fs::remove(sandbox.path() / "noext", ignored);
+    const auto result = convert(c.options);
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(last_ffmpeg_call(), c.expected) << c.options[1] << " " << c.options[3];
+  }
+}
+
+TEST_F(ConvertFile, SuccessPrintsTheHeaderAndResultAndRecordsIt) {
+  sandbox.script("ffmpeg", {{"output_bytes", 1048576 * 3 / 2}});
+  const auto result = convert({"-f", "MKV", "-p", "Copy Streams"});
+  ASSERT_EQ(result.status, 0);
+  const std::string output = in_dir("in_converted.mkv");
+  const std::string expected_start =
+      "\n  ___\n / o \\  Ostrimo CLI\n  \\_/\n  |||\n\n"
+      "\n[>] Converting: in.mov\n[>] Output: " + output +
+      "\n[>] Format: MKV -> Copy Streams\n[>] Estimated output size: 0.00 MB (low confidence)\n"
+      "\n[...] Processing...\n\n\n[OK] Success! File saved to: " + output + "\n[OK] Output size: 1.50 MB\n"
+      "[OK] Conversion time: ";
+  EXPECT_EQ(result.out.substr(0, expected_start.size()), expected_start);
+  EXPECT_EQ(result.out.substr(result.out.size() - 9), " seconds\n");
+
+  const auto stats = stats_file();
+  ASSERT_EQ(stats["conversions"].size(), 1u);
+  EXPECT_EQ(stats["conversions"][0]["success"], true);
+  EXPECT_EQ(stats["conversions"][0]["output_size"], 1048576 * 3 / 2);
+  EXPECT_EQ(stats["conversions"][0]["input_ext"], ".mov");
+
+  // The next conversion with the same profile rests its estimate on that record.
+  fs::remove(output);
+  const auto again = convert({"-f", "MKV", "-p", "Copy Streams"});
+  EXPECT_NE(again.out.find("[>] Estimated output size: 1.50 MB (low confidence)\n    Based on 1 previous conversion\n"),
+            std::string::npos) << again.out;
+}
+
+TEST_F(ConvertFile, ChecksComeFirstAndNothingIsRecorded) {
+  const struct {
+    Args args;
+    std::string out;
+  } cases[] = {
+      {{"./missing//x.mov", "-f", "MP4", "-p", "Fast H.264"}, "[X] Error: Input file not found: ./missing//x.mov\n"},
+      {{input, "-f", "mp4", "-p", "Fast H.264"}, "[X] Error: Unknown format 'mp4'\n"},
+      {{input, "-f", "MP4", "-p", "Copy Streams"},
+       "[X] Error: Unknown profile 'Copy Streams' for format 'MP4'\n[!] Use --list-profiles MP4 to see available profiles\n"},
+  };
+  for (const auto& c : cases) {
+    const auto result = sandbox.run("ostrimo", c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "\n  ___\n / o \\  Ostrimo CLI\n  \\_/\n  |||\n\n" + c.out);
+  }
+  EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
+  EXPECT_FALSE(fs::exists(sandbox.path() / "conversion_stats.json"));
+}
+
+TEST_F(ConvertFile, FailureIsReportedAndRecordedAsFailed) {
+  sandbox.script("ffmpeg", {{"status", 1}, {"stderr", "boom\n"}});
+  const auto result = convert({"-f", "MP4", "-p", "Fast H.264"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("\n[X] Conversion failed!\n[!] Use --verbose for detailed error output\n"), std::string::npos);
+  EXPECT_EQ(result.out.find("boom"), std::string::npos);
+  EXPECT_EQ(stats_file()["conversions"][0]["success"], false);
+
+  const auto verbose = convert({"-f", "MP4", "-p", "Fast H.264", "-v"});
+  EXPECT_NE(verbose.out.find("\n[>] FFmpeg command:\nffmpeg -i " + input +
+                             " -c:v libx264 -crf 28 -preset fast -c:a aac -b:a 96k -movflags +faststart " +
+                             in_dir("in_converted.mp4") + "\n"),
+            std::string::npos) << verbose.out;
+  EXPECT_NE(verbose.err.find("boom"), std::string::npos);
+  EXPECT_EQ(verbose.out.find("[!] Use --verbose"), std::string::npos);
+}
+
+TEST_F(ConvertFile, MissingOrBrokenFfmpegIsNotRecorded) {
+  sandbox.search_path = "/nonexistent";
+  auto result = convert({"-f", "MP4", "-p", "Fast H.264"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("[>] Estimated output size:"), std::string::npos);
+  EXPECT_NE(result.out.find("\n[X] Error: FFmpeg not found!\n[!] Please install FFmpeg:\n   * Windows: "),
+            std::string::npos);
+  EXPECT_NE(result.out.find("   * macOS: brew install ffmpeg\n   * Linux: apt install ffmpeg\n"), std::string::npos);
+
+  const auto broken = sandbox.write("broken/ffmpeg", "not a program");
+  fs::permissions(broken, fs::perms::owner_read | fs::perms::owner_write);
+  sandbox.search_path = broken.parent_path().string();
+  result = convert({"-f", "MP4", "-p", "Fast H.264"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("[X] Error: Cannot start FFmpeg: Permission denied\n"), std::string::npos) << result.out;
+  EXPECT_FALSE(fs::exists(sandbox.path() / "conversion_stats.json"));
+}
+
+TEST_F(ConvertFile, AnExistingOutputIsNeverOverwrittenUnasked) {
+  sandbox.write("clips/in_converted.mkv", "precious");
+  const auto result = convert({"-f", "MKV", "-p", "Copy Streams"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("[X] Error: Output file already exists: " + in_dir("in_converted.mkv") + "\n"),
+            std::string::npos);
+  EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
+  std::ifstream kept(in_dir("in_converted.mkv"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
+  EXPECT_FALSE(fs::exists(sandbox.path() / "conversion_stats.json"));
+}
+
+TEST_F(ConvertFile, NamesThatLookLikeOptionsOrProtocolsGoAsPlainFiles) {
+  sandbox.write("-in.mov", "x");
+  sandbox.write("c:ol [1].mov", "x");
+  auto result = sandbox.run_in(sandbox.path(), "ostrimo", {"-f", "MKV", "-p", "Copy Streams", "--", "-in.mov"});
+  EXPECT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(last_ffmpeg_call(), (Args{"ffmpeg", "-i", "file:-in.mov", "-c:v", "copy", "-c:a", "copy",
+                                      "file:-in_converted.mkv"}));
+  result = sandbox.run_in(sandbox.path(), "ostrimo", {"c:ol [1].mov", "-f", "MKV", "-p", "Copy Streams"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(last_ffmpeg_call(), (Args{"ffmpeg", "-i", "file:c:ol [1].mov", "-c:v", "copy", "-c:a", "copy",
+                                      "file:c:ol [1]_converted.mkv"}));
+  EXPECT_NE(result.out.find("[>] Output: c:ol [1]_converted.mkv\n"), std::string::npos);
+}
+
+TEST_F(ConvertFile, OddPictureSizesAreRetriedPadded) {
+  sandbox.script("ffmpeg", {{"runs", {{{"status", 1}}, {{"status", 0}}}}});
+  sandbox.script("ffprobe", {{"stdout", "321x181\n"}});
+  const auto result = convert({"-f", "MP4", "-p", "Fast H.264"});
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_NE(result.out.find("[!] libx264 needs an even picture size; converting 321x181 again padded to 322x182\n"),
+            std::string::npos) << result.out;
+  const auto calls = sandbox.calls("ffmpeg");
+  ASSERT_EQ(calls.size(), 2u);
+  const Args& retry = calls[1];
+  EXPECT_EQ(retry[1], "-y");
+  EXPECT_EQ(Args(retry.end() - 3, retry.end()), (Args{"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2", in_dir("in_converted.mp4")}));
+  const auto stats = stats_file();
+  ASSERT_EQ(stats["conversions"].size(), 1u);
+  EXPECT_EQ(stats["conversions"][0]["success"], true);
+
+  // A profile whose encoder takes odd sizes is not retried.
+  sandbox.clear_calls("ffmpeg");
+  EXPECT_EQ(convert({"-f", "WebM", "-p", "Fast VP9"}).status, 1);
+  EXPECT_EQ(sandbox.calls("ffmpeg").size(), 1u);
+}
+
+TEST_F(ConvertFile, PreviewFallsBackWithoutATerminal) {
+  const auto result = convert({"-f", "MKV", "-p", "Copy Streams", "--preview"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("\n[!] Color preview not available, falling back to standard progress\n\n"
+                            "\n[...] Processing...\n"),
+            std::string::npos) << result.out;
+  EXPECT_EQ(last_ffmpeg_call().size(), 8u);  // no progress option in a plain run
+}
+
+TEST_F(ConvertFile, ImageSequencesAreMeasuredByTheirFiles) {
+  sandbox.script("ffmpeg", {{"output_bytes", 524288}, {"frames", 3}});
+  const auto result = convert({"-f", "Image Sequence", "-p", "PNG Sequence"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("[OK] Output size: 1.50 MB\n"), std::string::npos) << result.out;
+  const auto record = stats_file()["conversions"][0];
+  EXPECT_EQ(record["output_size"], 3 * 524288);
+  EXPECT_EQ(record["output_ext"], ".png");
+}
+
+}  // namespace
+}  // namespace ostrimo

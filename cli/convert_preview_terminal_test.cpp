@@ -1,0 +1,80 @@
+// A conversion with the live preview in a real terminal (tmux): the status line and the
+// colour frame are redrawn in place.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "platform/child_process.hpp"
+#include "testing/program_sandbox.hpp"
+
+namespace ostrimo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+bool tmux(const std::vector<std::string>& args, std::string* out = nullptr) {
+  std::vector<std::string> argv = {"tmux"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  platform::ChildOptions options;
+  options.stdout_mode = platform::Stream::capture;
+  options.stderr_mode = platform::Stream::discard;
+  const auto result = platform::run(argv, options);
+  if (out) *out = result.out;
+  return result.succeeded();
+}
+
+TEST(ConvertInTerminal, LivePreviewRedrawsInPlace) {
+  if (!tmux({"-V"})) {
+    GTEST_SKIP() << "tmux is not installed";
+  }
+  const auto clip = testing::sample_clip("preview_6s_160x90.mp4", 6, 160, 90);
+  testing::ProgramSandbox sandbox;
+  const fs::path typescript = sandbox.path() / "typescript";
+  const std::string command = fmt::format(
+      "PATH=/usr/bin:/bin script -q -e -c \"'{}' '{}' -f WebM -p 'Balanced VP9' -o '{}' --preview "
+      "--preview-interval 0.5\" '{}'",
+      (sandbox.path() / "ostrimo").string(), clip.string(), (sandbox.path() / "out.webm").string(),
+      typescript.string());
+  const std::string session = fmt::format("ostrimo-preview-{}", ::getpid());
+  ASSERT_TRUE(tmux({"new-session", "-d", "-s", session, "-x", "100", "-y", "40", command + "; sleep 30"}));
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (read_file(typescript).find("[OK] Conversion time") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::string screen;
+  tmux({"capture-pane", "-p", "-t", session}, &screen);
+  tmux({"kill-session", "-t", session});
+
+  const std::string raw = read_file(typescript);
+  ASSERT_NE(raw.find("[OK] Success! File saved to:"), std::string::npos) << raw.substr(0, 2000);
+  EXPECT_NE(raw.find("[*] Live preview enabled (60x12)\r\n[*] Updating every 0.5s"), std::string::npos);
+  // Several drawn updates, each after the first moving back over the 13 lines before it.
+  EXPECT_GE(count(raw, "\r\x1b[KProcessing: "), 2u);
+  EXPECT_GE(count(raw, "\x1b[13A"), 1u);
+  EXPECT_NE(raw.find("\x1b[38;2;"), std::string::npos);
+  // On the screen the block stands once: redrawn in place, not scrolled.
+  EXPECT_EQ(count(screen, "Processing: "), 1u) << screen;
+}
+
+}  // namespace
+}  // namespace ostrimo
