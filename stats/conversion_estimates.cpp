@@ -2,13 +2,11 @@
 #include <fmt/core.h>
 
 #include <cmath>
-#include <filesystem>
 #include <limits>
 
 #include "common/number_text.hpp"
 #include "stats/conversion_stats.hpp"
-
-namespace fs = std::filesystem;
+#include "stats/existing_size.hpp"
 
 namespace ostrimo {
 namespace {
@@ -22,19 +20,13 @@ struct FormatRatio {
 
 // Typical output size over input size, by format name.
 constexpr FormatRatio BASE_RATIOS[] = {
-    {"GIF", 0.3}, {"MP4", 0.5}, {"WebM", 0.4}, {"Audio Only", 0.05}, {"Professional Audio", 0.1}, {"Image Sequence", 5.0},
+    {"GIF", 0.3},         {"MP4", 0.5},
+    {"WebM", 0.4},        {"Audio Only", 0.05},
+    {"Professional Audio", 0.1}, {"Image Sequence", 5.0},
 };
 constexpr double OTHER_FORMAT_RATIO = 0.5;
 constexpr double BYTES_PER_MB = 1048576.0;
 constexpr double BYTES_PER_ROUGH_SECOND = 10485760.0;
-
-std::optional<std::uintmax_t> input_size_of(const std::string& path) {
-  std::error_code error;
-  const auto size = fs::file_size(path, error);
-  if (!error) return size;
-  if (fs::exists(path, error)) return 0;  // a directory or other non-regular file
-  return std::nullopt;
-}
 
 // Toward zero, held within the 64-bit range.
 std::int64_t truncated(double value) {
@@ -90,7 +82,7 @@ double ConversionStats::get_default_ratio(const std::string& format_name, const 
 
 SizeEstimate ConversionStats::estimate_output_size(const std::string& input_file, const std::string& format_name,
                                                    const std::string& profile_name) const {
-  const auto input_size = input_size_of(input_file);
+  const auto input_size = existing_size(input_file);
   if (!input_size) return {0, 0.0, "none", std::nullopt, "Input file not found"};
   const double size = static_cast<double>(*input_size);
   const json* entry = summary_entry(stats, format_name + "::" + profile_name);
@@ -108,7 +100,7 @@ SizeEstimate ConversionStats::estimate_output_size(const std::string& input_file
 
 DurationEstimate ConversionStats::estimate_duration(const std::string& input_file, const std::string& format_name,
                                                     const std::string& profile_name) const {
-  const auto input_size = input_size_of(input_file);
+  const auto input_size = existing_size(input_file);
   if (!input_size) return {0, "none", std::nullopt, "Input file not found"};
   const double size = static_cast<double>(*input_size);
   const json* entry = summary_entry(stats, format_name + "::" + profile_name);

@@ -16,6 +16,7 @@
 #include "platform/file_lock.hpp"
 #include "platform/file_locations.hpp"
 #include "platform/local_time.hpp"
+#include "stats/existing_size.hpp"
 #include "stats/stats_summary.hpp"
 
 namespace fs = std::filesystem;
@@ -42,7 +43,9 @@ enum class ReadResult { missing, read, unreadable };
 
 ReadResult read_file(const std::string& path, std::string& bytes) {
   std::error_code error;
-  if (!fs::exists(path, error)) return ReadResult::missing;
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status)) return ReadResult::missing;
+  if (!fs::is_regular_file(status)) return ReadResult::unreadable;  // a named pipe would block the read
   std::ifstream in(path, std::ios::binary);
   if (!in) return ReadResult::unreadable;
   char buffer[65536];
@@ -56,15 +59,6 @@ std::optional<std::string> make_directories(const std::string& file) {
   std::error_code error;
   fs::create_directories(directory, error);
   if (error) return error.message() + ": " + directory.string();
-  return std::nullopt;
-}
-
-// Size of an existing path; a directory or other non-regular file counts as 0 bytes.
-std::optional<std::uintmax_t> existing_size(const std::string& path) {
-  std::error_code error;
-  const auto size = fs::file_size(path, error);
-  if (!error) return size;
-  if (fs::exists(path, error)) return 0;
   return std::nullopt;
 }
 
@@ -152,7 +146,8 @@ void ConversionStats::append_pending_records() {
   if (!conversions.is_array()) conversions = json::array();
   for (const json& record : pending_records) conversions.push_back(record);
   if (conversions.size() > MAX_RECORDS) {
-    conversions.erase(conversions.begin(), conversions.begin() + static_cast<std::ptrdiff_t>(conversions.size() - MAX_RECORDS));
+    const auto excess = static_cast<std::ptrdiff_t>(conversions.size() - MAX_RECORDS);
+    conversions.erase(conversions.begin(), conversions.begin() + excess);
   }
 }
 

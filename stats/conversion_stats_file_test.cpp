@@ -1,5 +1,6 @@
 // The statistics file shared between processes, damaged, or edited by hand.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,15 @@ TEST_F(StatsFileTest, ReadsHandEditedFilesAsDocumented) {
       EXPECT_EQ((*document)["summary"].dump(), c.summary_after);
     }
   }
+}
+
+TEST_F(StatsFileTest, ANamedPipeInPlaceOfTheFileNeverBlocks) {
+  ASSERT_EQ(::mkfifo(stats_path.c_str(), 0600), 0);
+  ConversionStats stats(stats_path.string());
+  EXPECT_EQ(stats.get_total_conversions(), 0);
+  record(stats);
+  EXPECT_TRUE(fs::is_regular_file(stats_path));
+  EXPECT_EQ(stats.get_total_conversions(), 1);
 }
 
 TEST_F(StatsFileTest, EstimatesReadHandEditedSummaryEntries) {
