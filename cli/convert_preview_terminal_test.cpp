@@ -76,5 +76,40 @@ TEST(ConvertInTerminal, LivePreviewRedrawsInPlace) {
   EXPECT_EQ(count(screen, "Processing: "), 1u) << screen;
 }
 
+TEST(ConvertInTerminal, CtrlCLetsFfmpegFinishAndEndsWithStatus130) {
+  if (!tmux({"-V"})) GTEST_SKIP() << "tmux is not installed";
+  const auto clip = testing::sample_clip("cancel_20s_320x240.mp4", 20, 320, 240);
+  testing::ProgramSandbox sandbox;
+  const fs::path log = sandbox.path() / "log.txt";
+  const fs::path status = sandbox.path() / "status.txt";
+  const fs::path output = sandbox.path() / "out.webm";
+  const std::string command =
+      fmt::format("PATH=/usr/bin:/bin '{}' '{}' -f WebM -p 'Balanced VP9' -o '{}' > '{}'; echo $? > '{}'; sleep 30",
+                  (sandbox.path() / "ostrimo").string(), clip.string(), output.string(), log.string(), status.string());
+  const std::string session = fmt::format("ostrimo-cancel-{}", ::getpid());
+  ASSERT_TRUE(tmux({"new-session", "-d", "-s", session, "-x", "100", "-y", "30", command}));
+  const auto started = std::chrono::steady_clock::now();
+  while (read_file(log).find("[...] Processing...") == std::string::npos &&
+         std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  tmux({"send-keys", "-t", session, "C-c"});
+  while (read_file(status).empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(90)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  tmux({"kill-session", "-t", session});
+
+  EXPECT_EQ(read_file(status), "130\n");
+  EXPECT_NE(read_file(log).find("\n[X] Conversion cancelled\n"), std::string::npos) << read_file(log);
+  EXPECT_EQ(read_file(log).find("[OK] Success"), std::string::npos);
+  // ffmpeg closed its file properly: what it wrote so far is readable.
+  platform::ChildOptions options;
+  options.stdout_mode = platform::Stream::discard;
+  options.stderr_mode = platform::Stream::discard;
+  EXPECT_EQ(platform::run({"ffprobe", "-v", "error", output.string()}, options).status, 0);
+  EXPECT_FALSE(fs::exists(sandbox.path() / "conversion_stats.json"));
+}
+
 }  // namespace
 }  // namespace ostrimo
