@@ -42,15 +42,19 @@ struct DurationEstimate {
 //   object, or `conversions` that is not an array: the history is unusable and the
 //   store starts empty. The next record first copies the old bytes to the file's
 //   path plus ".bak" (unless a .bak exists already, so the first damaged history
-//   is never overwritten) and then replaces the file with the new document.
+//   is never overwritten) and then replaces the file with the new document. A file
+//   that cannot be read, or is no regular file, starts empty the same way, with
+//   nothing to copy; an empty file too.
 // - `summary` that is not an object reads as an empty summary; the next record
-//   rebuilds it.
+//   rebuilds it. A document without `conversions` gets the member at its end.
 // - a record that is not an object, lacks `format`, `profile` (texts),
 //   `compression_ratio`, `duration`, `input_size` (numbers), or whose `success` is
 //   not the boolean true, stays in the history and counts in get_total_conversions,
 //   but never enters the summary.
 // - summary entries are used as they stand; a member that is missing or not a
-//   number is taken as missing (see the estimates).
+//   number is taken as missing (see the estimates), an entry that is not an object
+//   as one without members; a `count` that is not whole is cut toward zero, and
+//   results beyond 64 bits are held at the limits.
 // Nothing here throws; the store is meant for one thread.
 class ConversionStats {
  public:
