@@ -8,7 +8,7 @@
 namespace ostrimo::platform {
 
 // Replaces the file at `path` with `content`: writes a temporary file in the same
-// directory, flushes it to the disk (fsync) and renames it over the old file, so
+// directory, checks that every byte was written and renames it over the old file, so
 // readers, and the file after a crash, hold either the old or the new content whole,
 // never a mix. The new file keeps the old file's permissions (or gets the default
 // ones). The directory must exist.

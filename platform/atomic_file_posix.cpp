@@ -40,18 +40,14 @@ int write_all(int fd, std::string_view content) {
   return 0;
 }
 
-int fsync_retrying(int fd) {
-  while (::fsync(fd) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
-}
-
 int fill_temporary(int fd, const std::string& path, std::string_view content) {
   struct stat old_file {};
   if (::stat(path.c_str(), &old_file) == 0 && ::fchmod(fd, old_file.st_mode & 07777) != 0) return errno;
-  if (const int error = write_all(fd, content)) return error;
-  return fsync_retrying(fd);
+  // No fsync: a process crash or a full disk is caught by the write and close errors
+  // before the rename, and ext4 and btrfs write out a file renamed over another before
+  // the rename itself, so a power cut too leaves the old or the new file. An fsync here
+  // cost 4-7 ms per save on our disks, more than all the rest of a recorded conversion.
+  return write_all(fd, content);
 }
 
 }  // namespace

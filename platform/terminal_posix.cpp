@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -25,16 +26,46 @@ std::optional<TerminalSize> terminal_size() {
   return TerminalSize{size.ws_col, size.ws_row};
 }
 
-bool stdout_can_encode_shades() {
-  // The user's locale decides the encoding of what we print; only UTF-8 (and the
-  // legacy IBM code pages, not seen on these systems) carry the shade blocks.
+namespace {
+
+// The locale the C library would take for LC_CTYPE, by the usual precedence.
+std::string ctype_locale_name() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) return value;
+  }
+  return "C";
+}
+
+std::string normalised_codeset(std::string codeset) {
+  std::string out;
+  for (char c : codeset) {
+    if (c != '-' && c != '_') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+// Loads the locale to ask for its character set: costs a millisecond of file reads,
+// so only for names that do not say their character set themselves.
+std::string codeset_from_locale_files() {
   const char* previous = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = previous ? previous : "C";
   std::setlocale(LC_CTYPE, "");
   std::string codeset = nl_langinfo(CODESET);
   std::setlocale(LC_CTYPE, saved.c_str());
-  for (char& c : codeset) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return codeset == "UTF-8" || codeset == "UTF8";
+  return codeset;
+}
+
+}  // namespace
+
+bool stdout_can_encode_shades() {
+  // Only UTF-8 among the character sets of these systems carries the shade blocks.
+  const std::string name = ctype_locale_name();
+  if (name == "C" || name == "POSIX") return false;
+  const auto dot = name.find('.');
+  std::string codeset = dot == std::string::npos ? codeset_from_locale_files() : name.substr(dot + 1);
+  if (const auto at = codeset.find('@'); at != std::string::npos) codeset.resize(at);
+  return normalised_codeset(codeset) == "utf8";
 }
 
 bool enable_ansi_colors() { return stdout_is_terminal(); }
