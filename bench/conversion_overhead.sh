@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 clip=$BUILD_DIR/bench-clips/copy_source.mkv
 mkdir -p "$(dirname "$clip")"
 if [ ! -s "$clip" ]; then
-  ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30:duration=600 -f lavfi -i sine=duration=600 \
+  ffmpeg -v error -y -f lavfi -i testsrc2=size=1280x720:rate=30:duration=300 -f lavfi -i sine=duration=300 \
     -c:v libx264 -preset ultrafast -qp 10 -c:a pcm_s16le "$clip"
 fi
 cp "$BUILD_DIR/ostrimo" "$work/ostrimo"
