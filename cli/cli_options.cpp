@@ -7,7 +7,7 @@
 namespace ostrimo::cli {
 
 const ParserSpec& cli_parser_spec() {
-  static const ParserSpec spec = {
+  static const ParserSpec table = {
       "ostrimo",
       "Ostrimo - Universal Media Converter CLI",
       "For GUI mode, run without arguments",
@@ -37,12 +37,12 @@ const ParserSpec& cli_parser_spec() {
       },
       "Ostrimo 0.1",
   };
-  return spec;
+  return table;
 }
 
 CliParse parse_cli_options(const std::vector<std::string>& args) {
-  const ParserSpec& spec = cli_parser_spec();
-  ParseOutcome outcome = parse_arguments(spec, args);
+  const ParserSpec& table = cli_parser_spec();
+  ParseOutcome outcome = parse_arguments(table, args);
   CliParse result{outcome.kind, {}, outcome.text};
   if (outcome.kind != ParseOutcome::Kind::parsed) return result;
 
@@ -68,8 +68,8 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
   if (const auto interval = parsed.value("preview_interval")) {
     if (!parse_decimal(*interval, o.preview_interval)) {
       result.kind = ParseOutcome::Kind::usage_error;
-      result.text = usage_text(spec) +
-                    fmt::format("{}: error: argument --preview-interval: invalid float value: '{}'\n", spec.prog, *interval);
+      result.text = usage_text(table) +
+                    fmt::format("{}: error: argument --preview-interval: invalid float value: '{}'\n", table.prog, *interval);
     }
   }
   return result;

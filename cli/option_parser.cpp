@@ -22,9 +22,9 @@ const OptionSpec HELP_OPTION = {"help", 'h', "help", Arity::none, nullptr, "show
 const OptionSpec VERSION_OPTION = {"version", 0, "version", Arity::none, nullptr,
                                    "show program's version number and exit"};
 
-std::vector<const OptionSpec*> all_options(const ParserSpec& spec) {
+std::vector<const OptionSpec*> all_options(const ParserSpec& table) {
   std::vector<const OptionSpec*> all = {&HELP_OPTION};
-  for (const auto& option : spec.options) all.push_back(&option);
+  for (const auto& option : table.options) all.push_back(&option);
   all.push_back(&VERSION_OPTION);
   return all;
 }
@@ -80,8 +80,8 @@ const OptionSpec* find_short(const std::vector<const OptionSpec*>& options, char
 
 class Parser {
  public:
-  Parser(const ParserSpec& spec, const std::vector<std::string>& args)
-      : spec_(spec), options_(all_options(spec)), args_(args) {}
+  Parser(const ParserSpec& table, const std::vector<std::string>& args)
+      : table_(table), options_(all_options(table)), args_(args) {}
 
   ParseOutcome run() {
     ParseOutcome outcome;
@@ -93,7 +93,7 @@ class Parser {
       outcome.args = std::move(parsed_);
     } catch (const UsageError& error) {
       outcome.kind = ParseOutcome::Kind::usage_error;
-      outcome.text = usage_text(spec_) + fmt::format("{}: error: {}\n", spec_.prog, error.what());
+      outcome.text = usage_text(table_) + fmt::format("{}: error: {}\n", table_.prog, error.what());
     }
     return outcome;
   }
@@ -163,8 +163,8 @@ class Parser {
   std::optional<ParseOutcome> apply(const OptionSpec& option, const std::optional<std::string>& attached) {
     if (option.arity == Arity::none) {
       if (attached) throw UsageError(fmt::format("argument {}: ignored explicit argument '{}'", option_label(option), *attached));
-      if (&option == &HELP_OPTION) return ParseOutcome{ParseOutcome::Kind::help, {}, help_text(spec_)};
-      if (&option == &VERSION_OPTION) return ParseOutcome{ParseOutcome::Kind::version, {}, std::string(spec_.version) + "\n"};
+      if (&option == &HELP_OPTION) return ParseOutcome{ParseOutcome::Kind::help, {}, help_text(table_)};
+      if (&option == &VERSION_OPTION) return ParseOutcome{ParseOutcome::Kind::version, {}, std::string(table_.version) + "\n"};
       parsed_.switches[option.dest] = true;
       return std::nullopt;
     }
@@ -182,7 +182,7 @@ class Parser {
     return std::nullopt;
   }
 
-  const ParserSpec& spec_;
+  const ParserSpec& table_;
   std::vector<const OptionSpec*> options_;
   const std::vector<std::string>& args_;
   std::size_t pos_ = 0;
@@ -251,19 +251,19 @@ std::optional<std::vector<std::string>> ParsedArgs::values_of(const std::string&
   return it->second;
 }
 
-ParseOutcome parse_arguments(const ParserSpec& spec, const std::vector<std::string>& args) {
-  return Parser(spec, args).run();
+ParseOutcome parse_arguments(const ParserSpec& table, const std::vector<std::string>& args) {
+  return Parser(table, args).run();
 }
 
-std::string usage_text(const ParserSpec& spec) {
-  const std::string head = fmt::format("usage: {} ", spec.prog);
+std::string usage_text(const ParserSpec& table) {
+  const std::string head = fmt::format("usage: {} ", table.prog);
   std::vector<std::string> parts;
-  for (const auto* option : all_options(spec)) {
+  for (const auto* option : all_options(table)) {
     const std::string name = option->short_name ? fmt::format("-{}", option->short_name)
                                                 : fmt::format("--{}", option->long_name);
     parts.push_back(fmt::format("[{}{}]", name, value_text(*option)));
   }
-  parts.push_back(fmt::format("[{}]", spec.positional));
+  parts.push_back(fmt::format("[{}]", table.positional));
   std::string out = head, line;
   for (const auto& part : parts) {
     if (!line.empty() && head.size() + line.size() + 1 + part.size() > LINE_WIDTH) {
@@ -275,19 +275,19 @@ std::string usage_text(const ParserSpec& spec) {
   return out + line + "\n";
 }
 
-std::string help_text(const ParserSpec& spec) {
-  std::string out = usage_text(spec);
-  out += fmt::format("\n{}\n\npositional arguments:\n", spec.description);
-  out += help_entry(spec.positional, spec.positional_help);
+std::string help_text(const ParserSpec& table) {
+  std::string out = usage_text(table);
+  out += fmt::format("\n{}\n\npositional arguments:\n", table.description);
+  out += help_entry(table.positional, table.positional_help);
   out += "\noptions:\n";
-  for (const auto* option : all_options(spec)) {
+  for (const auto* option : all_options(table)) {
     const std::string value = value_text(*option);
     std::string invocation;
     if (option->short_name) invocation = fmt::format("-{}{}, ", option->short_name, value);
     invocation += fmt::format("--{}{}", option->long_name, value);
     out += help_entry(invocation, option->help);
   }
-  out += fmt::format("\n{}\n", spec.epilog);
+  out += fmt::format("\n{}\n", table.epilog);
   return out;
 }
 

@@ -51,9 +51,9 @@ struct ParseOutcome {
 
 // Parses the arguments (without the program name). Usage errors give the usage
 // line and "{prog}: error: {message}" in `text`.
-ParseOutcome parse_arguments(const ParserSpec& spec, const std::vector<std::string>& args);
+ParseOutcome parse_arguments(const ParserSpec& table, const std::vector<std::string>& args);
 
-std::string usage_text(const ParserSpec& spec);
-std::string help_text(const ParserSpec& spec);
+std::string usage_text(const ParserSpec& table);
+std::string help_text(const ParserSpec& table);
 
 }  // namespace ostrimo::cli
