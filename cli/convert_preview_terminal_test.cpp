@@ -111,5 +111,70 @@ TEST(ConvertInTerminal, CtrlCLetsFfmpegFinishAndEndsWithStatus130) {
   EXPECT_FALSE(fs::exists(sandbox.path() / "conversion_stats.json"));
 }
 
+// Runs `command` in a fresh tmux session and waits until `done_file` holds text.
+std::string run_in_terminal(const std::string& command, const fs::path& done_file,
+                            const std::vector<std::string>& keys = {}) {
+  const std::string session = fmt::format("ostrimo-term-{}", ::getpid());
+  if (!tmux({"new-session", "-d", "-s", session, "-x", "100", "-y", "30", command + "; sleep 30"})) return "";
+  const auto started = std::chrono::steady_clock::now();
+  for (const auto& key : keys) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    tmux({"send-keys", "-t", session, key});
+  }
+  while (read_file(done_file).empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::string screen;
+  tmux({"capture-pane", "-p", "-t", session}, &screen);
+  tmux({"kill-session", "-t", session});
+  return screen;
+}
+
+TEST(ConvertInTerminal, AnExistingOutputIsOverwrittenOnlyOnYes) {
+  if (!tmux({"-V"})) GTEST_SKIP() << "tmux is not installed";
+  testing::ProgramSandbox sandbox;
+  const auto input = sandbox.write("in.mov", std::string(1000, 'v'));
+  const auto output = sandbox.write("in_converted.mkv", "precious");
+  const fs::path status = sandbox.path() / "status.txt";
+  const auto command = [&](const char* label) {
+    return fmt::format("PATH='{}' '{}' '{}' -f MKV -p 'Copy Streams'; echo {}$? > '{}'", sandbox.search_path,
+                       (sandbox.path() / "ostrimo").string(), input.string(), label, status.string());
+  };
+
+  std::string screen = run_in_terminal(command("no"), status, {"n", "Enter"});
+  EXPECT_NE(screen.find("Overwrite " + output.string() + "? [y/N]"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("[X] Error: Output file already exists: " + output.string()), std::string::npos) << screen;
+  EXPECT_EQ(read_file(status), "no1\n");
+  EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
+  EXPECT_EQ(read_file(output), "precious");
+
+  fs::remove(status);
+  screen = run_in_terminal(command("yes"), status, {"y", "Enter"});
+  EXPECT_EQ(read_file(status), "yes0\n") << screen;
+  const auto calls = sandbox.calls("ffmpeg");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0][1], "-y");
+}
+
+TEST(ConvertInTerminal, PreviewSurvivesGarbageOutputAndAMissingDuration) {
+  if (!tmux({"-V"})) GTEST_SKIP() << "tmux is not installed";
+  testing::ProgramSandbox sandbox;
+  const auto input = sandbox.write("in.mov", std::string(1000, 'v'));
+  sandbox.script("ffprobe", {{"stdout", "N/A\n"}});
+  const auto garbage = sandbox.write("garbage.txt", "\xff\xfe garbage \x01\r\nout_time_ms=abc\nout_time_ms=1500000\r"
+                                                   "frame=12\nout_time_ms=\xff\n\x80\x80\n");
+  sandbox.script("ffmpeg", {{"stderr_file", garbage.string()}});
+  const fs::path status = sandbox.path() / "status.txt";
+  const std::string screen = run_in_terminal(
+      fmt::format("PATH='{}' '{}' '{}' -f MKV -p 'Copy Streams' --preview; echo $? > '{}'", sandbox.search_path,
+                  (sandbox.path() / "ostrimo").string(), input.string(), status.string()),
+      status);
+  EXPECT_EQ(read_file(status), "0\n") << screen;
+  // One update, drawn at 1.5 s against the fallback total of 100 s; the input is no
+  // video, so the fake extraction gives no frame.
+  EXPECT_NE(screen.find("Processing: 1.5% (1.5s / 100.0s)"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("[OK] Success!"), std::string::npos) << screen;
+}
+
 }  // namespace
 }  // namespace ostrimo

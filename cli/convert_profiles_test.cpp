@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "catalogue/catalogue.hpp"
 #include "catalogue/output_files.hpp"
@@ -82,6 +85,29 @@ TEST_P(EveryProfile, ConvertsAndFfprobeReadsTheResult) {
                                    options);
   EXPECT_EQ(probe.status, 0) << probe.err;
   EXPECT_FALSE(probe.out.empty());
+}
+
+TEST(RealFfmpegFailures, ADirectoryInputOrAMissingOutputFolderIsAFailedConversion) {
+  testing::ProgramSandbox sandbox;
+  sandbox.search_path = "/usr/bin:/bin";
+  fs::create_directories(sandbox.path() / "a folder.mov");
+  auto result = sandbox.run("ostrimo", {(sandbox.path() / "a folder.mov").string(), "-f", "MKV", "-p", "Copy Streams"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("\n[X] Conversion failed!\n[!] Use --verbose for detailed error output\n"), std::string::npos)
+      << result.out;
+
+  const auto clip = clip_for("tiny");
+  result = sandbox.run("ostrimo", {clip.string(), "-f", "MKV", "-p", "Copy Streams", "-o",
+                                   (sandbox.path() / "no such folder" / "out.mkv").string()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("[X] Conversion failed!"), std::string::npos) << result.out;
+
+  std::ifstream in(sandbox.path() / "conversion_stats.json");
+  const auto stats = nlohmann::json::parse(in);
+  ASSERT_EQ(stats["conversions"].size(), 2u);
+  EXPECT_EQ(stats["conversions"][0]["success"], false);
+  EXPECT_EQ(stats["conversions"][1]["success"], false);
+  EXPECT_EQ(stats["summary"], nlohmann::json::object());
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFfmpeg, EveryProfile, ::testing::ValuesIn(all_cases()), case_name);

@@ -4,6 +4,7 @@
 // same place:
 //   status        exit status (default 0)
 //   stdout, stderr text written to those streams
+//   stderr_file   a file whose bytes are written to stderr (any bytes, not only text)
 //   stdout_bytes  write this many bytes of value `stdout_byte` (default 128) to stdout
 //   output_bytes  bytes written to the output file named by the last argument unless it
 //                 begins with "pipe:" (ffmpeg default 2048, ffprobe 0); a "%04d" in the
@@ -98,7 +99,12 @@ int main(int argc, char** argv) {
     out.append(script["stdout_bytes"].get<std::size_t>(), static_cast<char>(script.value("stdout_byte", 128)));
   }
   std::cout << out << std::flush;
-  std::cerr << script.value("stderr", std::string()) << std::flush;
+  std::cerr << script.value("stderr", std::string());
+  if (script.contains("stderr_file")) {
+    std::ifstream bytes(script["stderr_file"].get<std::string>(), std::ios::binary);
+    std::cerr << bytes.rdbuf();
+  }
+  std::cerr << std::flush;
   if (!is_probe && status == 0 && args.size() > 1) {
     write_output(args.back(), script.value("output_bytes", std::size_t{2048}), script.value("frames", 3));
   }
