@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 
 #include "catalogue/media_tools.hpp"
 #include "catalogue/output_files.hpp"
@@ -78,9 +77,9 @@ bool may_write_output(Job& job) {
   if (platform::stdin_is_terminal()) {
     fmt::print("Overwrite {}? [y/N] ", job.output);
     std::fflush(stdout);
-    std::string answer;
-    std::getline(std::cin, answer);
-    answer = to_lower_ascii(answer);
+    char line[64] = {};
+    std::string answer = std::fgets(line, sizeof line, stdin) ? line : "";
+    answer = to_lower_ascii(answer.substr(0, answer.find_first_of("\r\n")));
     if (answer == "y" || answer == "yes") {
       job.args.insert(job.args.begin() + 1, "-y");
       return true;

@@ -26,7 +26,7 @@ bool stdout_can_encode_shades();
 // true exactly when standard output is a terminal.
 bool enable_ansi_colors();
 
-// Flushes C++ streams, then writes the bytes to standard output in as few system
+// Flushes the C library's standard output, then writes the bytes to standard output in as few system
 // calls as possible, so a frame is never interleaved with other output.
 void write_stdout(std::string_view bytes);
 

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string>
 
 namespace ostrimo::platform {
@@ -71,7 +70,6 @@ bool stdout_can_encode_shades() {
 bool enable_ansi_colors() { return stdout_is_terminal(); }
 
 void write_stdout(std::string_view bytes) {
-  std::cout.flush();
   std::fflush(stdout);
   while (!bytes.empty()) {
     const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
