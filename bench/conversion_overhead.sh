@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Whole-program overhead of a conversion: `ostrimo in.mkv -f MKV -p "Copy Streams"`
-# against the same ffmpeg argument list run directly, side by side in one hyperfine
-# run, on a clip large enough that the copy takes about a second. Then the peak
+# against the same ffmpeg argument list run directly, alternating in one run (RUNS
+# pairs, default 20), on a clip large enough that the copy takes about a second. Then the peak
 # resident memory of the ostrimo process itself (ffmpeg not counted).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-work=$(mktemp -d)
+# The output goes to memory (tmpfs) when it can: writing 500 MB to disk brings write-back
+# stalls that vary far more between runs than what is measured.
+work=$(mktemp -d -p "$( [ -d /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
 trap 'rm -rf "$work"' EXIT
 clip=$BUILD_DIR/bench-clips/copy_source.mkv
 mkdir -p "$(dirname "$clip")"
@@ -16,16 +18,32 @@ if [ ! -s "$clip" ]; then
 fi
 cp "$BUILD_DIR/ostrimo" "$work/ostrimo"
 out=$work/out.mkv
-json=$work/hyperfine.json
-hyperfine -N --warmup 2 --runs 10 --prepare "rm -f $out" --export-json "$json" \
-  "ffmpeg -i $clip -c:v copy -c:a copy $out" \
-  "$work/ostrimo $clip -f MKV -p 'Copy Streams' -o $out" >/dev/null
-python3 - "$json" <<'PY'
-import json, sys
-r = json.load(open(sys.argv[1]))["results"]
-print(f"ffmpeg directly:   {r[0]['mean']:.3f} s ± {r[0]['stddev']:.3f}")
-print(f"through ostrimo:   {r[1]['mean']:.3f} s ± {r[1]['stddev']:.3f}")
-print(f"ratio: {r[1]['mean']/r[0]['mean']:.3f}")
+# hyperfine runs all runs of one command before the other, so slow phases of this
+# machine land on one side; here the two alternate, in changing order, and the
+# medians are compared.
+python3 - "$work/ostrimo" "$clip" "$out" "${RUNS:-20}" <<'PY'
+import os, statistics, subprocess, sys, time
+ostrimo, clip, out, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+commands = {
+    "ffmpeg directly": ["ffmpeg", "-i", clip, "-c:v", "copy", "-c:a", "copy", out],
+    "through ostrimo": [ostrimo, clip, "-f", "MKV", "-p", "Copy Streams", "-o", out],
+}
+times = {name: [] for name in commands}
+for round in range(runs + 1):
+    order = list(commands) if round % 2 == 0 else list(reversed(commands))
+    for name in order:
+        if os.path.exists(out):
+            os.remove(out)
+        start = time.perf_counter()
+        subprocess.run(commands[name], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+        if round > 0:  # the first round warms the caches
+            times[name].append(time.perf_counter() - start)
+for name, values in times.items():
+    print(f"{name}: median {statistics.median(values):.3f} s, mean {statistics.mean(values):.3f} s "
+          f"± {statistics.stdev(values):.3f} ({len(values)} runs)")
+direct, ours = (statistics.median(times[n]) for n in commands)
+print(f"ratio of medians: {ours / direct:.3f}")
 PY
 rm -f "$out"
 python3 - "$work/ostrimo" "$clip" "$out" <<'PY'
