@@ -17,12 +17,9 @@
 namespace ostrimo {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::read_file;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+namespace fs = std::filesystem;
 
 std::size_t count(const std::string& text, const std::string& part) {
   std::size_t n = 0;

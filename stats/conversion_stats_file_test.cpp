@@ -16,14 +16,9 @@ namespace fs = std::filesystem;
 namespace ostrimo {
 namespace {
 
-using json = nlohmann::ordered_json;
+using testing::read_file;
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using json = nlohmann::ordered_json;
 
 std::string record_text(const char* format, const char* profile, const char* ratio, const char* success) {
   return std::string(R"({"timestamp": "2024-01-01T00:00:00", "input_size": 100, "output_size": 50, "compression_ratio": )") +
@@ -55,8 +50,8 @@ TEST_F(StatsFileTest, AHistoryThatIsNotJsonIsKeptOnceAsBak) {
   EXPECT_FALSE(fs::exists(backup_path)) << "reading alone writes nothing";
 
   record(stats);
-  EXPECT_EQ(read_text(backup_path), damaged);
-  const json document = parse_json_text(read_text(stats_path)).value();
+  EXPECT_EQ(read_file(backup_path), damaged);
+  const json document = parse_json_text(read_file(stats_path)).value();
   EXPECT_EQ(document["conversions"].size(), 1u);
   EXPECT_EQ(document["summary"]["MP4::Fast H.264"]["count"], 1);
 
@@ -64,7 +59,7 @@ TEST_F(StatsFileTest, AHistoryThatIsNotJsonIsKeptOnceAsBak) {
   dir.write("conversion_stats.json", "second damage");
   ConversionStats again(stats_path.string());
   record(again);
-  EXPECT_EQ(read_text(backup_path), damaged);
+  EXPECT_EQ(read_file(backup_path), damaged);
   EXPECT_EQ(again.get_total_conversions(), 1);
 }
 
@@ -108,9 +103,9 @@ TEST_F(StatsFileTest, ReadsHandEditedFilesAsDocumented) {
     record(stats);
     EXPECT_EQ(fs::exists(backup_path), c.backed_up);
     if (c.backed_up) {
-      EXPECT_EQ(read_text(backup_path), c.text);
+      EXPECT_EQ(read_file(backup_path), c.text);
     }
-    const auto document = parse_json_text(read_text(stats_path));
+    const auto document = parse_json_text(read_file(stats_path));
     ASSERT_TRUE(document.has_value());
     EXPECT_EQ(stats.get_total_conversions(), c.total_after);
     EXPECT_EQ((*document)["conversions"].size(), static_cast<std::size_t>(c.total_after));
@@ -167,7 +162,7 @@ TEST_F(StatsFileTest, KeepsUnknownMembersAndTheirOrder) {
   dir.write("conversion_stats.json", R"({"version": 3, "summary": {"old::key": {"count": 9}}, "notes": {"b": 1, "a": [1.50, "\u00e9"]}})");
   ConversionStats stats(stats_path.string());
   record(stats);
-  const std::string text = read_text(stats_path);
+  const std::string text = read_file(stats_path);
   const json document = parse_json_text(text).value();
   std::vector<std::string> keys;
   for (const auto& [key, value] : document.items()) keys.push_back(key);
@@ -196,7 +191,7 @@ TEST_F(StatsFileTest, StoresSharingAFileSeeEachOthersRecords) {
   record(first);
   EXPECT_EQ(first.get_total_conversions(), 3);
   EXPECT_EQ(first.get_summary_stats()["MP4::Fast H.264"]["count"], 3);
-  EXPECT_EQ(parse_json_text(read_text(stats_path)).value()["conversions"].size(), 3u);
+  EXPECT_EQ(parse_json_text(read_file(stats_path)).value()["conversions"].size(), 3u);
   EXPECT_EQ(second.get_total_conversions(), 2) << "a store reads the file again only when it records";
 }
 
@@ -214,7 +209,7 @@ TEST_F(StatsFileTest, TwoProcessesRecordingAtOnceLoseNothing) {
   }
   for (auto& child : children) EXPECT_EQ(child.wait(), 0);
 
-  const json document = parse_json_text(read_text(stats_path)).value();
+  const json document = parse_json_text(read_file(stats_path)).value();
   EXPECT_EQ(document["conversions"].size(), 400u);
   for (const char* format : formats) {
     const json& entry = document["summary"][std::string(format) + "::Balanced H.264"];

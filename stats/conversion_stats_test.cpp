@@ -17,14 +17,9 @@ namespace fs = std::filesystem;
 namespace ostrimo {
 namespace {
 
-using json = nlohmann::ordered_json;
+using testing::read_file;
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using json = nlohmann::ordered_json;
 
 class StatsTest : public ::testing::Test {
  protected:
@@ -34,7 +29,7 @@ class StatsTest : public ::testing::Test {
     fs::resize_file(path, size);
     return path.string();
   }
-  json file_document() const { return parse_json_text(read_text(stats_path)).value(); }
+  json file_document() const { return parse_json_text(read_file(stats_path)).value(); }
 
   ostrimo::testing::TempDir dir;
   std::string stats_path = (dir.path() / "data" / "nested" / "conversion_stats.json").string();
@@ -89,7 +84,7 @@ TEST_F(StatsTest, TheFirstRecordCreatesTheFileInItsWrittenForm) {
   ConversionStats stats(stats_path);
   stats.record_conversion(file_of("clip.MOV", 1048576), file_of("clip_converted.Mp4", 262144), "MP4",
                           "Balanced H.264", 12.5);
-  const std::string text = read_text(stats_path);
+  const std::string text = read_file(stats_path);
   std::smatch stamp;
   ASSERT_TRUE(std::regex_search(text, stamp, std::regex(R"re("timestamp": "(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{6})?)")re")));
   EXPECT_EQ(text,
@@ -215,7 +210,7 @@ TEST_F(StatsTest, EmptyInputsAndMissingOutputsAreRecordedAsZero) {
   ConversionStats stats(stats_path);
   stats.record_conversion(file_of("empty.wav", 0), file_of("empty.mp3", 0), "Audio Only", "MP3", 0.5);
   stats.record_conversion(file_of("noext", 100), (dir.path() / "gone.mp4").string(), "MP4", "Balanced H.264", 1.5, false);
-  const std::string text = read_text(stats_path);
+  const std::string text = read_file(stats_path);
   EXPECT_NE(text.find("\"compression_ratio\": 0,\n"), std::string::npos);
   EXPECT_NE(text.find("\"avg_ratio\": 0,\n      \"median_ratio\": 0,"), std::string::npos);
   const json second = file_document()["conversions"][1];
@@ -278,7 +273,7 @@ TEST_F(StatsTest, AnUnwritableLocationWarnsAtEveryRecordAndKeepsTheRecords) {
   ::testing::internal::CaptureStdout();
   stats.record_conversion(input, file_of("out.mp4", 30), "MP4", "Balanced H.264", 1.0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(parse_json_text(read_text(blocked)).value()["conversions"].size(), 3u);
+  EXPECT_EQ(parse_json_text(read_file(blocked)).value()["conversions"].size(), 3u);
 }
 
 TEST(GetStats, GivesOneStoreForTheProcess) {

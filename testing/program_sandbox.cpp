@@ -22,6 +22,11 @@ fs::path build_dir() {
   return dir;
 }
 
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 fs::path minimal_build_dir() { return build_dir().string() + "-minimal"; }
 
 TempDir::TempDir() {

@@ -17,6 +17,9 @@ std::filesystem::path build_dir();
 // one by the set-up script ("<build>-minimal").
 std::filesystem::path minimal_build_dir();
 
+// The whole content of a file as bytes; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
 struct ProgramResult {
   int status = -1;
   std::string out;
