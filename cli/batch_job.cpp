@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "catalogue/catalogue.hpp"
+#include "common/path_text.hpp"
 
 namespace ostrimo::cli {
 namespace {
@@ -38,8 +39,7 @@ std::optional<std::string> required_fault(const Json& job, int index) {
 }
 
 std::optional<std::string> catalogue_fault(const BatchJob& job, int index) {
-  std::error_code ignored;
-  if (!std::filesystem::exists(job.input, ignored)) {
+  if (!path_exists(job.input)) {
     return fmt::format("Job {}: Input file not found: {}", index, job.input);
   }
   const FormatEntry* format = FORMATS.find(job.format_name);

@@ -34,8 +34,7 @@ struct Job {
 
 // The checks that come before anything is printed; false after reporting a failure.
 bool check_request(const std::string& input_file, const std::string& format_name, const std::string& profile_name) {
-  std::error_code error;
-  if (!std::filesystem::exists(input_file, error)) {
+  if (!path_exists(input_file)) {
     fmt::print("[X] Error: Input file not found: {}\n", input_file);
     return false;
   }
@@ -65,9 +64,7 @@ void print_header(const Job& job) {
 }
 
 bool output_exists(const std::string& output) {
-  std::error_code error;
-  const std::string first = is_numbered_pattern(output) ? numbered_file(output, 1) : output;
-  return std::filesystem::exists(first, error);
+  return path_exists(is_numbered_pattern(output) ? numbered_file(output, 1) : output);
 }
 
 // ffmpeg would ask on its hidden standard error and wait; we ask ourselves, and only

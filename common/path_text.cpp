@@ -1,5 +1,7 @@
 #include "common/path_text.hpp"
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/file_locations.hpp"
@@ -82,6 +84,11 @@ std::string to_lower_ascii(std::string text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
+}
+
+bool path_exists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
 }
 
 std::string join_path(const std::string& directory, const std::string& name) {

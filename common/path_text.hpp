@@ -38,6 +38,10 @@ StemAndExtension split_extension(const std::string& name);
 // ASCII lower case.
 std::string to_lower_ascii(std::string text);
 
+// Whether a file, folder or anything else exists at the path; never throws (an
+// unreadable location counts as absent).
+bool path_exists(const std::string& path);
+
 // Joins a directory and a name with one separator; an empty directory gives the name.
 std::string join_path(const std::string& directory, const std::string& name);
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "catalogue/media_tools.hpp"
+#include "common/path_text.hpp"
 #include "platform/interrupt.hpp"
 
 namespace ostrimo::terminal_video_preview {
@@ -25,11 +26,6 @@ Palette palette_of(std::string_view ascii) {
 const Palette& shaded_or_simple(const Palette& shaded) {
   static const bool can_show_shades = platform::stdout_can_encode_shades();
   return can_show_shades ? shaded : CHARS_SIMPLE;
-}
-
-bool file_exists(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(path, ignored);
 }
 
 void print(std::string_view text) { platform::write_stdout(text); }
@@ -116,7 +112,7 @@ double get_video_duration(const std::string& video_file) {
 void play_video_ascii(const std::string& video_file, const Number& start_time, const Number& duration,
                       std::int64_t fps) {
   platform::watch_interrupts();
-  if (!file_exists(video_file)) {
+  if (!path_exists(video_file)) {
     print(fmt::format("Error: Video file not found: {}\n", video_file));
     return;
   }
@@ -130,7 +126,7 @@ void play_video_ascii(const std::string& video_file, const Number& start_time, c
 }
 
 bool preview_single_frame(const std::string& video_file, const Number& timestamp) {
-  if (!file_exists(video_file)) {
+  if (!path_exists(video_file)) {
     print(fmt::format("Error: Video file not found: {}\n", video_file));
     return true;
   }

@@ -5,16 +5,12 @@
 #include <fmt/format.h>
 
 #include "catalogue/media_tools.hpp"
+#include "common/path_text.hpp"
 #include "platform/interrupt.hpp"
 #include "preview/terminal_video_preview.hpp"
 
 namespace ostrimo::video_preview {
 namespace {
-
-bool file_exists(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::exists(path, ignored);
-}
 
 constexpr int COLOR_STEPS[] = {0, 51, 102, 153, 204, 255};
 
@@ -72,7 +68,7 @@ std::string preview_frame(const std::string& video_file, const Number& timestamp
 
 std::string render_preview_frame(const std::string& video_file, const Number& timestamp, int width, int height,
                                  bool use_color, bool use_bg) {
-  if (!file_exists(video_file)) return {};
+  if (!path_exists(video_file)) return {};
   if (use_color) {
     // A colour frame settles it, even when its length is wrong and it renders to "".
     if (const auto raster = extract_frame_color(video_file, timestamp, width, height)) {
