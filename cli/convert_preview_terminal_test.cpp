@@ -2,7 +2,6 @@
 // colour frame are redrawn in place.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,11 +12,13 @@
 
 #include "platform/child_process.hpp"
 #include "testing/program_sandbox.hpp"
+#include "testing/tmux_terminal.hpp"
 
 namespace ostrimo {
 namespace {
 
 using testing::read_file;
+using testing::TmuxTerminal;
 
 namespace fs = std::filesystem;
 
@@ -27,21 +28,8 @@ std::size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
-bool tmux(const std::vector<std::string>& args, std::string* out = nullptr) {
-  std::vector<std::string> argv = {"tmux"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  platform::ChildOptions options;
-  options.stdout_mode = platform::Stream::capture;
-  options.stderr_mode = platform::Stream::discard;
-  const auto result = platform::run(argv, options);
-  if (out) *out = result.out;
-  return result.succeeded();
-}
-
 TEST(ConvertInTerminal, LivePreviewRedrawsInPlace) {
-  if (!tmux({"-V"})) {
-    GTEST_SKIP() << "tmux is not installed";
-  }
+  if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
   const auto clip = testing::sample_clip("preview_6s_160x90.mp4", 6, 160, 90);
   testing::ProgramSandbox sandbox;
   const fs::path typescript = sandbox.path() / "typescript";
@@ -50,18 +38,15 @@ TEST(ConvertInTerminal, LivePreviewRedrawsInPlace) {
       "--preview-interval 0.5\" '{}'",
       (sandbox.path() / "ostrimo").string(), clip.string(), (sandbox.path() / "out.webm").string(),
       typescript.string());
-  const std::string session = fmt::format("ostrimo-preview-{}", ::getpid());
-  ASSERT_TRUE(tmux({"new-session", "-d", "-s", session, "-x", "100", "-y", "40", command + "; sleep 30"}));
+  TmuxTerminal terminal;
+  ASSERT_TRUE(terminal.start(command + "; sleep 30", 100, 40));
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (read_file(typescript).find("[OK] Conversion time") == std::string::npos &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  std::string screen;
-  tmux({"capture-pane", "-p", "-t", session}, &screen);
-  tmux({"kill-session", "-t", session});
-
+  const std::string screen = terminal.screen(false);
   const std::string raw = read_file(typescript);
   ASSERT_NE(raw.find("[OK] Success! File saved to:"), std::string::npos) << raw.substr(0, 2000);
   EXPECT_NE(raw.find("[*] Live preview enabled (60x12)\r\n[*] Updating every 0.5s"), std::string::npos);
@@ -74,7 +59,7 @@ TEST(ConvertInTerminal, LivePreviewRedrawsInPlace) {
 }
 
 TEST(ConvertInTerminal, CtrlCLetsFfmpegFinishAndEndsWithStatus130) {
-  if (!tmux({"-V"})) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
   const auto clip = testing::sample_clip("cancel_20s_320x240.mp4", 20, 320, 240);
   testing::ProgramSandbox sandbox;
   const fs::path log = sandbox.path() / "log.txt";
@@ -83,19 +68,18 @@ TEST(ConvertInTerminal, CtrlCLetsFfmpegFinishAndEndsWithStatus130) {
   const std::string command =
       fmt::format("PATH=/usr/bin:/bin '{}' '{}' -f WebM -p 'Balanced VP9' -o '{}' > '{}'; echo $? > '{}'; sleep 30",
                   (sandbox.path() / "ostrimo").string(), clip.string(), output.string(), log.string(), status.string());
-  const std::string session = fmt::format("ostrimo-cancel-{}", ::getpid());
-  ASSERT_TRUE(tmux({"new-session", "-d", "-s", session, "-x", "100", "-y", "30", command}));
+  TmuxTerminal terminal;
+  ASSERT_TRUE(terminal.start(command, 100, 30));
   const auto started = std::chrono::steady_clock::now();
   while (read_file(log).find("[...] Processing...") == std::string::npos &&
          std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  tmux({"send-keys", "-t", session, "C-c"});
+  terminal.send_keys("C-c");
   while (read_file(status).empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(90)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  tmux({"kill-session", "-t", session});
 
   EXPECT_EQ(read_file(status), "130\n");
   EXPECT_NE(read_file(log).find("\n[X] Conversion cancelled\n"), std::string::npos) << read_file(log);
@@ -111,24 +95,21 @@ TEST(ConvertInTerminal, CtrlCLetsFfmpegFinishAndEndsWithStatus130) {
 // Runs `command` in a fresh tmux session and waits until `done_file` holds text.
 std::string run_in_terminal(const std::string& command, const fs::path& done_file,
                             const std::vector<std::string>& keys = {}) {
-  const std::string session = fmt::format("ostrimo-term-{}", ::getpid());
-  if (!tmux({"new-session", "-d", "-s", session, "-x", "100", "-y", "30", command + "; sleep 30"})) return "";
+  TmuxTerminal terminal;
+  if (!terminal.start(command + "; sleep 30", 100, 30)) return "tmux could not start the terminal";
   const auto started = std::chrono::steady_clock::now();
   for (const auto& key : keys) {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    tmux({"send-keys", "-t", session, key});
+    terminal.send_keys(key);
   }
   while (read_file(done_file).empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  std::string screen;
-  tmux({"capture-pane", "-p", "-t", session}, &screen);
-  tmux({"kill-session", "-t", session});
-  return screen;
+  return terminal.screen(false);
 }
 
 TEST(ConvertInTerminal, AnExistingOutputIsOverwrittenOnlyOnYes) {
-  if (!tmux({"-V"})) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
   testing::ProgramSandbox sandbox;
   const auto input = sandbox.write("in.mov", std::string(1000, 'v'));
   const auto output = sandbox.write("in_converted.mkv", "precious");
@@ -154,7 +135,7 @@ TEST(ConvertInTerminal, AnExistingOutputIsOverwrittenOnlyOnYes) {
 }
 
 TEST(ConvertInTerminal, PreviewSurvivesGarbageOutputAndAMissingDuration) {
-  if (!tmux({"-V"})) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
   testing::ProgramSandbox sandbox;
   const auto input = sandbox.write("in.mov", std::string(1000, 'v'));
   sandbox.script("ffprobe", {{"stdout", "N/A\n"}});

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <thread>
 
 #include <fmt/format.h>
@@ -11,17 +10,12 @@
 
 #include "platform/child_process.hpp"
 #include "testing/program_sandbox.hpp"
+#include "testing/tmux_terminal.hpp"
 
 namespace ostrimo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t count = 0;
@@ -29,50 +23,9 @@ std::size_t count_of(const std::string& text, const std::string& part) {
   return count;
 }
 
-// A tmux server of our own (its own socket) with one detached session.
-class TmuxTerminal {
- public:
-  TmuxTerminal() : socket_(fmt::format("ostrimo-preview-test-{:08x}", std::random_device{}())) {}
-  ~TmuxTerminal() { tmux({"kill-server"}); }
+using testing::TmuxTerminal;
 
-  static bool available() {
-    platform::ChildOptions options;
-    options.stdout_mode = platform::Stream::discard;
-    options.stderr_mode = platform::Stream::discard;
-    return platform::run({"tmux", "-V"}, options).succeeded();
-  }
-
-  // Starts `command` (run by tmux's shell) in a terminal of columns x lines.
-  void start(const std::string& command, int columns, int lines) {
-    ASSERT_TRUE(tmux({"new-session", "-d", "-s", "t", "-x", std::to_string(columns), "-y", std::to_string(lines),
-                      command})
-                    .succeeded());
-  }
-
-  // Everything the pane shows, scrolled-off lines included, with colour escapes.
-  std::string screen() { return tmux({"capture-pane", "-p", "-e", "-S", "-", "-t", "t"}).out; }
-
-  // Waits until the pane shows `text`; gives false after 30 seconds.
-  bool wait_for(const std::string& text) {
-    for (int i = 0; i < 300; ++i) {
-      if (screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-
-  platform::RunResult tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {"tmux", "-L", socket_, "-f", "/dev/null"});
-    platform::ChildOptions options;
-    options.stdout_mode = platform::Stream::capture;
-    options.stderr_mode = platform::Stream::capture;
-    options.null_stdin = true;
-    return platform::run(args, options);
-  }
-
- private:
-  std::string socket_;
-};
+std::string quoted(const std::string& text) { return testing::shell_quoted(text); }
 
 class PreviewInTerminal : public ::testing::Test {
  protected:
@@ -102,7 +55,7 @@ class PreviewInTerminal : public ::testing::Test {
 
 TEST_F(PreviewInTerminal, ColourToolDrawsTheFrameInColour) {
   const auto clip = testing::sample_clip("preview_3s_160x120.mp4", 3, 160, 120, false);
-  terminal.start(tool_command("video_preview", {clip.string(), "0.5"}, real_path()), 100, 30);
+  ASSERT_TRUE(terminal.start(tool_command("video_preview", {clip.string(), "0.5"}, real_path()), 100, 30));
   ASSERT_TRUE(terminal.wait_for("DONE-0")) << terminal.screen();
   const std::string screen = terminal.screen();
   EXPECT_NE(screen.find("[OK] Terminal supports ANSI colors!"), std::string::npos) << screen;
@@ -115,7 +68,7 @@ TEST_F(PreviewInTerminal, ColourToolDrawsTheFrameInColour) {
 
 TEST_F(PreviewInTerminal, ColourToolFallsBackToGreyAndFitsTheTerminal) {
   sandbox.script("ffmpeg", {{"runs", {{{"status", 1}}, {{"stdout_bytes", 70 * 16}, {"stdout_byte", 255}}}}});
-  terminal.start(tool_command("video_preview", {"clip.mp4"}, sandbox.search_path), 70, 20);
+  ASSERT_TRUE(terminal.start(tool_command("video_preview", {"clip.mp4"}, sandbox.search_path), 70, 20));
   sandbox.write("clip.mp4", "x");
   ASSERT_TRUE(terminal.wait_for("DONE-0")) << terminal.screen();
   const auto calls = sandbox.calls("ffmpeg");
@@ -130,7 +83,7 @@ TEST_F(PreviewInTerminal, ColourToolFallsBackToGreyAndFitsTheTerminal) {
 TEST_F(PreviewInTerminal, ColourRasterOfTheWrongLengthIsNotRetriedInGrey) {
   sandbox.script("ffmpeg", {{"stdout_bytes", 10}});
   sandbox.write("clip.mp4", "x");
-  terminal.start(tool_command("video_preview", {"clip.mp4"}, sandbox.search_path), 100, 30);
+  ASSERT_TRUE(terminal.start(tool_command("video_preview", {"clip.mp4"}, sandbox.search_path), 100, 30));
   ASSERT_TRUE(terminal.wait_for("DONE-0")) << terminal.screen();
   EXPECT_NE(terminal.screen().find("Failed to generate preview"), std::string::npos);
   ASSERT_EQ(sandbox.calls("ffmpeg").size(), 1u);
@@ -139,7 +92,7 @@ TEST_F(PreviewInTerminal, ColourRasterOfTheWrongLengthIsNotRetriedInGrey) {
 
 TEST_F(PreviewInTerminal, GreyToolKeepsTwoLinesBelowTheFrame) {
   const auto clip = testing::sample_clip("preview_3s_160x120.mp4", 3, 160, 120, false);
-  terminal.start(tool_command("terminal_video_preview", {clip.string(), "--frame", "0.5"}, real_path()), 100, 40);
+  ASSERT_TRUE(terminal.start(tool_command("terminal_video_preview", {clip.string(), "--frame", "0.5"}, real_path()), 100, 40));
   ASSERT_TRUE(terminal.wait_for("DONE-0")) << terminal.screen();
   EXPECT_NE(terminal.screen().find("Frame at 0.5s | Terminal size: 100x38"), std::string::npos)
       << terminal.screen();
@@ -160,10 +113,10 @@ bool ffmpeg_running_with(const std::string& needle) {
 TEST_F(PreviewInTerminal, CtrlCStopsPlaybackAndLeavesNoFfmpegBehind) {
   const auto clip = testing::sample_clip("preview_ctrl_c_10s_320x240.mp4", 10, 320, 240, false);
   const fs::path log = sandbox.path() / "terminal.log";
-  terminal.start(tool_command("terminal_video_preview", {clip.string(), "--duration", "10"}, real_path()), 100, 30);
+  ASSERT_TRUE(terminal.start(tool_command("terminal_video_preview", {clip.string(), "--duration", "10"}, real_path()), 100, 30));
   ASSERT_TRUE(terminal.tmux({"pipe-pane", "-t", "t", "cat > " + quoted(log.string())}).succeeded());
   ASSERT_TRUE(terminal.wait_for("Frame 3/100")) << terminal.screen();
-  terminal.tmux({"send-keys", "-t", "t", "C-c"});
+  terminal.send_keys("C-c");
   ASSERT_TRUE(terminal.wait_for("DONE-0")) << terminal.screen();
   EXPECT_FALSE(ffmpeg_running_with(clip.filename().string()));
 
