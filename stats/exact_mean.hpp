@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include <boost/multiprecision/cpp_int.hpp>
+#include "stats/big_integer.hpp"
 
 namespace ostrimo {
 
