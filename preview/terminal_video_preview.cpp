@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <limits>
 
 #include <fmt/format.h>
 
@@ -36,7 +35,7 @@ std::int64_t frame_count(double duration, std::int64_t fps) {
   if (fps <= 0) return 0;
   const double frames = std::trunc(duration * static_cast<double>(fps));
   if (!(frames > 0)) return 0;
-  constexpr double most = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+  constexpr double most = 9007199254740992.0;  // 2^53: every count below it is exact
   return frames >= most ? static_cast<std::int64_t>(most) : static_cast<std::int64_t>(frames);
 }
 
