@@ -166,15 +166,20 @@ TEST_F(ConvertFile, MissingOrBrokenFfmpegIsNotRecorded) {
 }
 
 TEST_F(ConvertFile, AnExistingOutputIsNeverOverwrittenUnasked) {
-  sandbox.write("clips/in_converted.mkv", "precious");
-  const auto result = convert({"-f", "MKV", "-p", "Copy Streams"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.out.find("[X] Error: Output file already exists: " + in_dir("in_converted.mkv") + "\n"),
-            std::string::npos);
-  EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
-  std::ifstream kept(in_dir("in_converted.mkv"));
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
-  EXPECT_FALSE(fs::exists(sandbox.path() / "conversion_stats.json"));
+  // A "%d" in a video name is part of the name, not a frame number.
+  for (const std::string name : {"in_converted.mkv", "100%done.mkv"}) {
+    sandbox.write("clips/" + name, "precious");
+    Args args = {"-f", "MKV", "-p", "Copy Streams"};
+    if (name != "in_converted.mkv") args.insert(args.end(), {"-o", in_dir(name)});
+    const auto result = convert(args);
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_NE(result.out.find("[X] Error: Output file already exists: " + in_dir(name) + "\n"), std::string::npos)
+        << result.out;
+    EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
+    std::ifstream kept(in_dir(name));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
+    EXPECT_FALSE(fs::exists(sandbox.path() / "conversion_stats.json"));
+  }
 }
 
 TEST_F(ConvertFile, NamesThatLookLikeOptionsOrProtocolsGoAsPlainFiles) {
