@@ -33,7 +33,7 @@ const ParserSpec& cli_parser_spec() {
           {"preview", 0, "preview", Arity::none, nullptr,
            "Show live video preview during conversion (replaces progress bar)"},
           {"preview-interval", 0, "preview_interval", Arity::one, "SECONDS",
-           "Preview update interval in seconds (default: 2.0)"},
+           "Preview update interval in seconds (default: 2.0)", ValueKind::decimal},
       },
       "Ostrimo 0.1",
   };
@@ -65,13 +65,7 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
   o.verbose = parsed.flag("verbose");
   o.interactive = parsed.flag("interactive");
   o.preview = parsed.flag("preview");
-  if (const auto interval = parsed.value("preview_interval")) {
-    if (!parse_decimal(*interval, o.preview_interval)) {
-      result.kind = ParseOutcome::Kind::usage_error;
-      result.text = usage_text(table) +
-                    fmt::format("{}: error: argument --preview-interval: invalid float value: '{}'\n", table.prog, *interval);
-    }
-  }
+  if (const auto interval = parsed.value("preview_interval")) parse_decimal(*interval, o.preview_interval);
   return result;
 }
 

@@ -178,6 +178,14 @@ class Parser {
       throw UsageError(fmt::format("argument {}: expected {}", option_label(option),
                                    many ? "at least one argument" : "one argument"));
     }
+    if (option.kind == ValueKind::decimal) {
+      for (const auto& value : values) {
+        double ignored = 0.0;
+        if (!parse_decimal(value, ignored)) {
+          throw UsageError(fmt::format("argument {}: invalid float value: '{}'", option_label(option), value));
+        }
+      }
+    }
     parsed_.values[option.dest] = std::move(values);
     return std::nullopt;
   }

@@ -12,6 +12,10 @@ namespace ostrimo::cli {
 
 enum class Arity { none, one, one_or_more };
 
+// What an option's values must be; checked at each occurrence, in order, so a bad
+// value is refused even when a later occurrence would replace it.
+enum class ValueKind { text, decimal };
+
 struct OptionSpec {
   const char* long_name;  // without the dashes
   char short_name;        // 0 when none
@@ -19,6 +23,7 @@ struct OptionSpec {
   Arity arity;
   const char* metavar;    // shown for the value; nullptr: dest in capitals
   const char* help;
+  ValueKind kind = ValueKind::text;
 };
 
 struct ParserSpec {

@@ -34,6 +34,8 @@ TEST(CliOptions, UsageErrors) {
       {{"--batch"}, "argument --batch: expected at least one argument"},
       {{"--batch", "-f", "MP4"}, "argument --batch: expected at least one argument"},
       {{"--preview-interval", "abc"}, "argument --preview-interval: invalid float value: 'abc'"},
+      {{"--preview-interval", "abc", "--preview-interval", "2"}, "argument --preview-interval: invalid float value: 'abc'"},
+      {{"--preview-i=x", "--version"}, "argument --preview-interval: invalid float value: 'x'"},
       {{"--verbose=yes"}, "argument -v/--verbose: ignored explicit argument 'yes'"},
   };
   for (const auto& c : cases) {
