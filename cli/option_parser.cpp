@@ -108,7 +108,7 @@ class Parser {
   // Handles the argument at pos_; gives an outcome when help or version ends parsing.
   std::optional<ParseOutcome> step() {
     const std::string arg = args_[pos_++];
-    if (only_positionals_ || !looks_like_option(arg)) {
+    if (only_positionals_ || !is_option_word(arg)) {
       add_positional(arg);
       return std::nullopt;
     }
@@ -118,6 +118,16 @@ class Parser {
     }
     if (arg.compare(0, 2, "--") == 0) return long_option(arg.substr(2));
     return short_options(arg.substr(1));
+  }
+
+  // A word that starts with a dash is an option, unless it is a negative number or
+  // holds a space without naming one of ours: "-my clip.mp4" is a file name, while
+  // "--output=my clip.mp4" and "-omy clip.mp4" stay options.
+  bool is_option_word(const std::string& arg) const {
+    if (!looks_like_option(arg)) return false;
+    if (arg.find(' ') == std::string::npos) return true;
+    if (arg.compare(0, 2, "--") == 0) return find_long(options_, arg.substr(2, arg.find('=') - 2)) != nullptr;
+    return find_short(options_, arg[1]) != nullptr;
   }
 
   void add_positional(const std::string& arg) {
@@ -171,7 +181,7 @@ class Parser {
     std::vector<std::string> values;
     if (attached) values.push_back(*attached);
     const bool many = option.arity == Arity::one_or_more;
-    while (pos_ < args_.size() && (values.empty() || many) && !only_positionals_ && !looks_like_option(args_[pos_])) {
+    while (pos_ < args_.size() && (values.empty() || many) && !only_positionals_ && !is_option_word(args_[pos_])) {
       values.push_back(args_[pos_++]);
     }
     if (values.empty()) {

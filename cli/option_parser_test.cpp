@@ -77,6 +77,18 @@ TEST(CliOptions, EverythingAfterTheDoubleDashIsPositional) {
   EXPECT_EQ(result.options.input, "-clip.mov");
 }
 
+// A dashed word with a space is a value unless it names one of the options.
+TEST(CliOptions, DashedWordsWithASpaceAreValues) {
+  CliParse result = parse({"-p", "-my profile", "-my clip.mov", "--output=my out.mkv", "-fMP4 x"});
+  ASSERT_EQ(result.kind, Kind::parsed) << result.text;
+  EXPECT_EQ(result.options.profile, "-my profile");
+  EXPECT_EQ(result.options.input, "-my clip.mov");
+  EXPECT_EQ(result.options.output, "my out.mkv");
+  EXPECT_EQ(result.options.format, "MP4 x");
+  result = parse({"--batch", "-a b.mov", "c.mov"});
+  EXPECT_EQ(result.options.batch, (std::vector<std::string>{"-a b.mov", "c.mov"}));
+}
+
 TEST(CliOptions, HelpAndVersion) {
   const CliParse version = parse({"--version"});
   EXPECT_EQ(version.kind, Kind::version);
