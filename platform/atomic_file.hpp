@@ -11,7 +11,8 @@ namespace ostrimo::platform {
 // directory, checks that every byte was written and renames it over the old file, so
 // readers, and the file after a crash, hold either the old or the new content whole,
 // never a mix. The new file keeps the old file's permissions (or gets the default
-// ones). The directory must exist.
+// ones). A symbolic link is followed: the file it leads to is replaced and the link
+// stays. The directory must exist.
 // Returns the system's description of a failure, or nothing on success.
 std::optional<std::string> write_file_atomically(const std::string& path, std::string_view content);
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 namespace ostrimo::platform {
@@ -50,18 +51,32 @@ int fill_temporary(int fd, const std::string& path, std::string_view content) {
   return write_all(fd, content);
 }
 
+// The file a symbolic link at `path` leads to (through chains of links), so that a save
+// replaces the linked file and keeps the link instead of putting a file in its place.
+std::string final_target(std::string path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (int hops = 0; hops < 40 && fs::is_symlink(path, error); ++hops) {
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) break;
+    path = target.is_absolute() ? target.string() : (fs::path(path).parent_path() / target).string();
+  }
+  return path;
+}
+
 }  // namespace
 
-std::optional<std::string> write_file_atomically(const std::string& path, std::string_view content) {
+std::optional<std::string> write_file_atomically(const std::string& given_path, std::string_view content) {
+  const std::string path = final_target(given_path);
   std::string temp_path;
   const int fd = create_temporary(path, temp_path);
-  if (fd < 0) return describe(errno, path);
+  if (fd < 0) return describe(errno, given_path);
   int error = fill_temporary(fd, path, content);
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temp_path.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temp_path.c_str());
-    return describe(error, path);
+    return describe(error, given_path);
   }
   // The directory is not synced: a crash may then undo the rename, which leaves the
   // old file whole, and it would cost as much again as the file's own sync.

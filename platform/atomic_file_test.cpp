@@ -42,6 +42,19 @@ TEST(AtomicFile, CreatesAndReplacesWholeFilesKeepingPermissions) {
   EXPECT_EQ(entries_in(dir.path()), 1u) << "no temporary file may stay behind";
 }
 
+// A history kept elsewhere and linked beside the program stays linked.
+TEST(AtomicFile, ReplacesTheFileALinkLeadsToAndKeepsTheLink) {
+  ostrimo::testing::TempDir dir;
+  const fs::path target = dir.write("kept/doc.json", "old");
+  fs::create_symlink("kept/doc.json", dir.path() / "first");
+  fs::create_symlink("first", dir.path() / "doc.json");
+  ASSERT_EQ(write_file_atomically((dir.path() / "doc.json").string(), "new"), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "doc.json"));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "first"));
+  EXPECT_EQ(read_all(target), "new");
+  EXPECT_EQ(entries_in(target.parent_path()), 1u);
+}
+
 TEST(AtomicFile, ReportsFailuresWithTheSystemsWordsAndLeavesTheOldFile) {
   ostrimo::testing::TempDir dir;
   dir.write("plain", "x");
