@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "cli/ostrimo_cli.hpp"
+#include "common/guarded_main.hpp"
 #include "gui/ostrimo.hpp"
 
 int main(int argc, char** argv) {
-  if (argc <= 1) return ostrimo::gui::start_gui();
-  return ostrimo::cli::ostrimo_cli_main(std::vector<std::string>(argv + 1, argv + argc));
+  return ostrimo::guarded_main("ostrimo", [&] {
+    if (argc <= 1) return ostrimo::gui::start_gui();
+    return ostrimo::cli::ostrimo_cli_main(std::vector<std::string>(argv + 1, argv + argc));
+  });
 }

@@ -109,5 +109,17 @@ TEST_F(CliRun, HelpGoesToStandardOutput) {
   EXPECT_EQ(result.err, "");
 }
 
+// Output that cannot be written (a full disk under a redirection) ends the program with
+// one line on standard error, never an abort.
+TEST_F(CliRun, UnwritableOutputEndsWithAMessage) {
+  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full",
+                                   (sandbox.path() / "ostrimo").string(), "--batch"};
+  for (int i = 0; i < 200; ++i) argv.push_back("missing" + std::to_string(i) + ".mov");
+  argv.insert(argv.end(), {"-f", "MP4", "-p", "Fast H.264"});
+  const auto result = testing::run_program(argv, sandbox.search_path, sandbox.path());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "ostrimo: error: cannot write to file: No space left on device\n");
+}
+
 }  // namespace
 }  // namespace ostrimo
