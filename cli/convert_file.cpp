@@ -68,15 +68,18 @@ bool output_exists(const std::string& output) {
 }
 
 // ffmpeg would ask on its hidden standard error and wait; we ask ourselves, and only
-// where someone can answer.
+// where someone can see the question and answer it.
 bool may_write_output(Job& job) {
   if (!output_exists(job.output)) return true;
-  if (platform::stdin_is_terminal()) {
+  if (platform::stdin_is_terminal() && platform::stdout_is_terminal()) {
     fmt::print("Overwrite {}? [y/N] ", job.output);
     std::fflush(stdout);
-    char line[64] = {};
-    std::string answer = std::fgets(line, sizeof line, stdin) ? line : "";
-    answer = to_lower_ascii(answer.substr(0, answer.find_first_of("\r\n")));
+    const std::optional<std::string> line = platform::read_input_line();
+    if (platform::interrupted()) {
+      fmt::print("\n[X] Conversion cancelled\n");
+      return false;
+    }
+    const std::string answer = to_lower_ascii(line.value_or(""));
     if (answer == "y" || answer == "yes") {
       job.args.insert(job.args.begin() + 1, "-y");
       return true;

@@ -126,6 +126,25 @@ TEST(ConvertInTerminal, AnExistingOutputIsOverwrittenOnlyOnYes) {
   EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
   EXPECT_EQ(read_file(output), "precious");
 
+  // Ctrl+C at the question cancels at once.
+  fs::remove(status);
+  screen = run_in_terminal(command("cancel"), status, {"C-c"});
+  EXPECT_NE(screen.find("[X] Conversion cancelled"), std::string::npos) << screen;
+  EXPECT_EQ(read_file(status), "cancel130\n");
+  EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
+
+  // With the output going to a file nobody would see the question: refused unasked.
+  fs::remove(status);
+  const fs::path log = sandbox.path() / "log.txt";
+  screen = run_in_terminal(fmt::format("PATH='{}' '{}' '{}' -f MKV -p 'Copy Streams' > '{}'; echo log$? > '{}'",
+                                       sandbox.search_path, (sandbox.path() / "ostrimo").string(), input.string(),
+                                       log.string(), status.string()),
+                           status);
+  EXPECT_EQ(read_file(status), "log1\n") << screen;
+  EXPECT_EQ(read_file(log).find("Overwrite"), std::string::npos);
+  EXPECT_NE(read_file(log).find("[X] Error: Output file already exists: "), std::string::npos);
+  EXPECT_EQ(read_file(output), "precious");
+
   fs::remove(status);
   screen = run_in_terminal(command("yes"), status, {"y", "Enter"});
   EXPECT_EQ(read_file(status), "yes0\n") << screen;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace ostrimo::platform {
@@ -13,6 +14,11 @@ struct TerminalSize {
 
 bool stdout_is_terminal();
 bool stdin_is_terminal();
+
+// One line typed on standard input, without its line end. Nothing at the end of input,
+// on a read error, or when an interrupt (Ctrl+C, see interrupt.hpp) arrives while it
+// waits: the wait never outlasts the user's wish to stop.
+std::optional<std::string> read_input_line();
 
 // Columns and lines of the terminal on standard output; nothing when it has none.
 std::optional<TerminalSize> terminal_size();

@@ -1,6 +1,7 @@
 #include "platform/terminal.hpp"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -11,11 +12,32 @@
 #include <cstring>
 #include <string>
 
+#include "platform/interrupt.hpp"
+
 namespace ostrimo::platform {
 
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 bool stdin_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+std::optional<std::string> read_input_line() {
+  std::string line;
+  for (;;) {
+    if (interrupted()) return std::nullopt;
+    // Short waits: the interrupt handler restarts system calls, so a blocking read
+    // would not notice Ctrl+C.
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&input, 1, 100);
+    if (ready < 0 && errno != EINTR) return std::nullopt;
+    if (ready <= 0) continue;
+    char c = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return line.empty() ? std::nullopt : std::optional<std::string>(line);
+    if (c == '\n') return line;
+    if (c != '\r') line += c;
+  }
+}
 
 std::optional<TerminalSize> terminal_size() {
   winsize size = {};
