@@ -81,9 +81,11 @@ TEST_F(BatchRun, JobFileFaultsStopBeforeAnyJob) {
       {"{\n  \"jobs\": [\n    " + job.substr(0, job.size() - 1) + ",}\n  ]\n}",
        "Invalid JSON format: parse error at line 3, column 73: syntax error while parsing object key - unexpected "
        "'}'; expected string literal"},
-      {std::string(100000, '['), "Invalid JSON format: nesting deeper than 512 levels"},
+      {std::string(100000, '['), "Invalid JSON format: nesting deeper than 512 levels at line 1, column 513"},
       {R"({"jobs": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
-       "Invalid JSON format: nesting deeper than 512 levels"},
+       "Invalid JSON format: nesting deeper than 512 levels at line 1, column 521"},
+      {"{\"jobs\": [{\"input\": \"a.mov\", \"start\": 1e400}]}",
+       "Invalid JSON format: number overflow parsing '1e400' at line 1, column 39"},
       {"{\"jobs\": [{\"input\": \"clips/\xff.mov\"}]}",
        "JSON file is not valid UTF-8 text: " + path + " (line 1, column 28)"},
       {"{\n\"jobs\": [{\"input\": \"\xed\xa0\x80.mov\"}]}",

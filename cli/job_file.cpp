@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "common/json_reader.hpp"
+#include "common/text_position.hpp"
 
 namespace ostrimo::cli {
 namespace {
@@ -68,11 +69,8 @@ std::optional<std::string> read_job_text(const std::string& path, std::string& e
 }
 
 std::string utf8_fault(const std::string& path, std::string_view text, std::size_t offset) {
-  const std::string_view before = text.substr(0, offset);
-  const auto line = std::count(before.begin(), before.end(), '\n') + 1;
-  const std::size_t line_start = before.rfind('\n');
-  const std::size_t column = line_start == std::string_view::npos ? offset + 1 : offset - line_start;
-  return fmt::format("JSON file is not valid UTF-8 text: {} (line {}, column {})", path, line, column);
+  const TextPosition at = position_in(text, offset);
+  return fmt::format("JSON file is not valid UTF-8 text: {} (line {}, column {})", path, at.line, at.column);
 }
 
 // The parser's message without its "[json.exception.parse_error.101] " tag; the rest

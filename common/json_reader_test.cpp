@@ -71,10 +71,25 @@ TEST(JsonReader, KeepsMemberOrderAndNumberKinds) {
             "{\n  \"z\": 1,\n  \"a\": 1.0,\n  \"m\": -0.0,\n  \"k\": {\n    \"y\": 0,\n    \"b\": 2\n  }\n}");
 }
 
-TEST(JsonReader, ExplainsTheDepthLimit) {
+// Every account of a fault names where it is.
+TEST(JsonReader, FaultsNameTheirLineAndColumn) {
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {nested(100000), "nesting deeper than 512 levels at line 1, column 513"},
+      {std::string("{\n  \"a\": 1\n}\0\0", 15), "NUL byte in the text at line 3, column 2"},
+      {"{\"jobs\": [\n  {\"start\": 1e400}]}", "number overflow parsing '1e400' at line 2, column 13"},
+      {"{\"a\": 1,\n}", "syntax error while parsing object key - unexpected '}'; expected string literal"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(parse_json_text(c.text, &error));
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
   std::string error;
-  EXPECT_FALSE(parse_json_text(nested(100000), &error));
-  EXPECT_EQ(error, "nesting deeper than 512 levels");
+  parse_json_text("{\"a\": 1,\n}", &error);
+  EXPECT_NE(error.find("at line 2, column 1"), std::string::npos) << error;
 }
 
 }  // namespace
