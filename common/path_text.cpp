@@ -46,7 +46,8 @@ std::string normal_path(const std::string& path) {
 
 std::string file_name(const std::string& path) {
   const auto sep = last_separator(path);
-  return sep == std::string::npos ? path : path.substr(sep + 1);
+  std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
+  return name == "." ? "" : name;
 }
 
 std::string directory_of(const std::string& path) {

@@ -10,7 +10,8 @@ namespace ostrimo {
 // no trailing separator. "./clips//a.mp4" gives "clips/a.mp4"; "" and "./" give ".".
 std::string normal_path(const std::string& path);
 
-// Last component of a path (after the last separator); "" for a path ending in one.
+// Last component of a path (after the last separator); "" for a path ending in one
+// and for ".", the normal form of a path with no components left.
 std::string file_name(const std::string& path);
 
 // Directory part of a normalised path: "a/b/c.mp4" gives "a/b", "c.mp4" gives "",

@@ -20,6 +20,8 @@ TEST(PathText, NormalForm) {
 TEST(PathText, NamesAndDirectories) {
   EXPECT_EQ(file_name("/videos/trip.final.mov"), "trip.final.mov");
   EXPECT_EQ(file_name("trip.mov"), "trip.mov");
+  EXPECT_EQ(file_name(normal_path("./")), "");
+  EXPECT_EQ(inner_stem(normal_path(".")), "");
   EXPECT_EQ(directory_of("/videos/trip.mov"), "/videos");
   EXPECT_EQ(directory_of("trip.mov"), "");
   EXPECT_EQ(directory_of("/trip.mov"), "/");
