@@ -32,13 +32,14 @@ FrameSize tool_frame_size(int columns, int lines) { return {std::min(columns, 80
 int tool_main(const std::vector<std::string>& argv) {
   const std::vector<std::string> args(argv.empty() ? argv.end() : argv.begin() + 1, argv.end());
   const ToolCommand command = read_tool_command(args);
+  // Ctrl+C then only raises a flag: we wait for the ffmpeg child it also reached.
+  platform::watch_interrupts();
+  test_color_support();  // whatever the arguments, a bad time stamp included
   if (!command.error.empty()) {
+    std::fflush(stdout);
     fmt::print(stderr, "{}\n", command.error);
     return 2;
   }
-  // Ctrl+C then only raises a flag: we wait for the ffmpeg child it also reached.
-  platform::watch_interrupts();
-  test_color_support();
   if (!command.video_file) return 0;
   const auto terminal = get_terminal_size();
   const FrameSize size = tool_frame_size(terminal.columns, terminal.lines);
