@@ -406,26 +406,5 @@ TEST_F(BatchRun, RealConversionsAreRecorded) {
   EXPECT_TRUE(contains(stats.out, "  MP4 - Fast H.264\n    Conversions: 1\n")) << stats.out;
 }
 
-// The encoding check behind "not valid UTF-8": exact at the edges of each sequence length.
-TEST(JobFileText, FirstInvalidUtf8Byte) {
-  const struct {
-    std::string text;
-    std::size_t offset;
-  } cases[] = {
-      {"plain", std::string::npos},
-      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\x99 \xf4\x8f\xbf\xbf", std::string::npos},
-      {"a\x80", 1},              // continuation byte alone
-      {"a\xc0\xaf", 1},          // overlong two-byte form
-      {"a\xe0\x9f\xbf", 1},      // overlong three-byte form
-      {"ab\xed\xa0\x80", 2},     // surrogate
-      {"\xf4\x90\x80\x80", 0},   // beyond U+10FFFF
-      {"\xf0\x8f\xbf\xbf", 0},   // overlong four-byte form
-      {"ok \xe2\x82", 3},        // cut short at the end
-      {"\xc3\xa9\xc3(", 2},      // second byte not a continuation
-      {"\xff", 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(cli::first_invalid_utf8(c.text), c.offset) << c.text;
-}
-
 }  // namespace
 }  // namespace ostrimo

@@ -11,6 +11,7 @@
 
 #include "common/json_reader.hpp"
 #include "common/text_position.hpp"
+#include "common/utf8_text.hpp"
 
 namespace ostrimo::cli {
 namespace {
@@ -104,37 +105,6 @@ std::optional<nlohmann::ordered_json> jobs_of(nlohmann::ordered_json& document, 
 }
 
 }  // namespace
-
-std::size_t first_invalid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    // Length of the sequence and the range of its second byte, which rules out
-    // overlong forms, surrogates and values beyond U+10FFFF.
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead == 0xE0) length = 3, low = 0xA0;
-    else if (lead == 0xED) length = 3, high = 0x9F;
-    else if (lead >= 0xE1 && lead <= 0xEF) length = 3;
-    else if (lead == 0xF0) length = 4, low = 0x90;
-    else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
-    else if (lead == 0xF4) length = 4, high = 0x8F;
-    else return i;
-    if (i + length > text.size()) return i;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      const unsigned char min = k == 1 ? low : 0x80, max = k == 1 ? high : 0xBF;
-      if (next < min || next > max) return i;
-    }
-    i += length;
-  }
-  return std::string_view::npos;
-}
 
 std::optional<nlohmann::ordered_json> load_job_file(const std::string& path, std::string& error) {
   const auto text = read_job_text(path, error);

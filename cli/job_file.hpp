@@ -20,9 +20,4 @@ inline constexpr std::size_t JOB_FILE_MAX_BYTES = 16u * 1024u * 1024u;
 // not JSON, no jobs). Prints nothing; never throws.
 std::optional<nlohmann::ordered_json> load_job_file(const std::string& path, std::string& error);
 
-// Byte offset of the first byte of `text` that is not part of a well-formed UTF-8
-// sequence (overlong forms, surrogates and code points above U+10FFFF are not), or
-// std::string::npos when the whole text is well formed.
-std::size_t first_invalid_utf8(std::string_view text);
-
 }  // namespace ostrimo::cli

@@ -9,7 +9,7 @@ constexpr char32_t NO_CHARACTER = 0xFFFFFFFF;
 
 // Decodes the well-formed sequence at `at` and advances past it; on a malformed byte
 // gives NO_CHARACTER and advances by one byte.
-char32_t next_character(const std::string& text, std::size_t& at) {
+char32_t next_character(std::string_view text, std::size_t& at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
   std::size_t length = 0;
@@ -114,6 +114,28 @@ std::string to_lower_text(const std::string& text) {
       out.append(text, start, at - start);
     } else {
       append_utf8(out, lower_character(c));
+    }
+  }
+  return out;
+}
+
+std::size_t first_invalid_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    if (next_character(text, at) == NO_CHARACTER) return start;
+  }
+  return std::string_view::npos;
+}
+
+std::string utf8_or_latin1(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    if (next_character(text, at) == NO_CHARACTER) {
+      append_utf8(out, static_cast<unsigned char>(text[start]));
+    } else {
+      out.append(text.substr(start, at - start));
     }
   }
   return out;

@@ -38,5 +38,33 @@ TEST(Utf8Text, LowerCaseOfCommonScripts) {
   for (const auto& c : cases) EXPECT_EQ(to_lower_text(c.text), c.lower) << c.text;
 }
 
+// Each text with its first ill-formed byte and its mended form: exact at the edges of
+// each sequence length.
+TEST(Utf8Text, FindsAndMendsIllFormedBytesAsLatin1) {
+  const struct {
+    std::string text;
+    std::size_t first_invalid;
+    std::string mended;
+  } cases[] = {
+      {"plain", std::string::npos, "plain"},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\x99 \xf4\x8f\xbf\xbf", std::string::npos,
+       "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\x99 \xf4\x8f\xbf\xbf"},
+      {"a\x80", 1, "a\xc2\x80"},                          // continuation byte alone
+      {"a\xc0\xaf", 1, "a\xc3\x80\xc2\xaf"},              // overlong two-byte form
+      {"a\xe0\x9f\xbf", 1, "a\xc3\xa0\xc2\x9f\xc2\xbf"},  // overlong three-byte form
+      {"ab\xed\xa0\x80", 2, "ab\xc3\xad\xc2\xa0\xc2\x80"},  // surrogate
+      {"\xf4\x90\x80\x80", 0, "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80"},  // beyond U+10FFFF
+      {"\xf0\x8f\xbf\xbf", 0, "\xc3\xb0\xc2\x8f\xc2\xbf\xc2\xbf"},  // overlong four-byte form
+      {"ok \xe2\x82", 3, "ok \xc3\xa2\xc2\x82"},          // cut short at the end
+      {"\xc3\xa9\xc3(", 2, "\xc3\xa9\xc3\x83("},          // second byte not a continuation
+      {"Caf\xe9 \xff", 3, "Caf\xc3\xa9 \xc3\xbf"},        // Latin-1 text
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(first_invalid_utf8(c.text), c.first_invalid) << c.text;
+    EXPECT_EQ(utf8_or_latin1(c.text), c.mended) << c.text;
+    EXPECT_EQ(first_invalid_utf8(c.mended), std::string::npos) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace ostrimo

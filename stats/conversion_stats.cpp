@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "catalogue/output_files.hpp"
 #include "common/json_reader.hpp"
 #include "common/json_writer.hpp"
 #include "common/path_text.hpp"
+#include "common/whole_file.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/file_lock.hpp"
 #include "platform/file_locations.hpp"
@@ -37,29 +37,6 @@ bool has_usable_shape(const json& document) {
   if (!document.is_object()) return false;
   const auto conversions = document.find("conversions");
   return conversions == document.end() || conversions->is_array();
-}
-
-enum class ReadResult { missing, read, unreadable };
-
-ReadResult read_file(const std::string& path, std::string& bytes) {
-  std::error_code error;
-  const fs::file_status status = fs::status(path, error);
-  if (!fs::exists(status)) return ReadResult::missing;
-  if (!fs::is_regular_file(status)) return ReadResult::unreadable;  // a named pipe would block the read
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return ReadResult::unreadable;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-  return in.bad() ? ReadResult::unreadable : ReadResult::read;
-}
-
-std::optional<std::string> make_directories(const std::string& file) {
-  const fs::path directory = fs::path(file).parent_path();
-  if (directory.empty()) return std::nullopt;
-  std::error_code error;
-  fs::create_directories(directory, error);
-  if (error) return error.message() + ": " + directory.string();
-  return std::nullopt;
 }
 
 std::int64_t as_int64(std::uintmax_t size) {
@@ -115,7 +92,7 @@ ConversionStats::ConversionStats(std::optional<std::string> file)
 
 ConversionStats::FileState ConversionStats::load_stats(std::string& unusable_bytes) {
   std::string bytes;
-  const ReadResult read = read_file(stats_file, bytes);
+  const ReadResult read = read_whole_file(stats_file, bytes);
   if (read == ReadResult::read && known_file_bytes && *known_file_bytes == bytes) return FileState::usable;
   if (read == ReadResult::read) {
     if (auto document = parse_json_text(bytes); document && has_usable_shape(*document)) {
@@ -132,7 +109,7 @@ ConversionStats::FileState ConversionStats::load_stats(std::string& unusable_byt
 }
 
 std::optional<std::string> ConversionStats::save_stats() {
-  if (auto error = make_directories(stats_file)) return error;
+  if (auto error = make_parent_directories(stats_file)) return error;
   std::string text = json_text(stats);
   if (auto error = platform::write_file_atomically(stats_file, text)) return error;
   known_file_bytes = std::move(text);
@@ -177,7 +154,7 @@ void ConversionStats::record_conversion(const std::string& input_file, const std
       make_record({input_file, output_file, format_name, profile_name, *input_size, duration_seconds, success}));
   if (pending_records.size() > MAX_RECORDS) pending_records.erase(pending_records.begin());
 
-  std::optional<std::string> error = make_directories(stats_file);
+  std::optional<std::string> error = make_parent_directories(stats_file);
   std::optional<platform::FileLock> lock;
   if (!error) {
     // Without the lock (it cannot be created, or a holder stalls) the record still

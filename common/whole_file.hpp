@@ -1,0 +1,19 @@
+// Reading a whole file that the program keeps, and making the folder it goes in.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace ostrimo {
+
+enum class ReadResult { missing, read, unreadable };
+
+// Appends every byte of the file at `path` to `bytes`. Something that is not a regular
+// file (a folder, a named pipe that would block) counts as unreadable. Never throws.
+ReadResult read_whole_file(const std::string& path, std::string& bytes);
+
+// Creates the folder that holds `file`, with any missing parents; an existing folder
+// is fine. Gives the system's description of a failure, naming the folder.
+std::optional<std::string> make_parent_directories(const std::string& file);
+
+}  // namespace ostrimo
