@@ -1,0 +1,217 @@
+#include "gui/settings.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "common/json_reader.hpp"
+#include "common/json_writer.hpp"
+#include "common/path_text.hpp"
+#include "common/utf8_text.hpp"
+#include "common/whole_file.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/file_locations.hpp"
+
+namespace ostrimo::gui {
+namespace {
+
+using json = SettingsDocument;
+
+// The member of an object, or nullptr when `value` is no object or lacks the key.
+const json* member(const json& value, std::string_view key) {
+  if (!value.is_object()) return nullptr;
+  const auto found = value.find(key);
+  return found == value.end() ? nullptr : &*found;
+}
+
+std::string text_member(const json& record, std::string_view key) {
+  const json* value = member(record, key);
+  return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+std::vector<std::string> text_list(const json* value) {
+  std::vector<std::string> texts;
+  if (!value || !value->is_array()) return texts;
+  for (const json& element : *value) {
+    if (!element.is_string()) return {};
+    texts.push_back(element.get<std::string>());
+  }
+  return texts;
+}
+
+ProfileRecord profile_record(const json& record) {
+  ProfileRecord profile{text_member(record, "video_codec"), text_member(record, "crf"),
+                        text_member(record, "preset"),      text_member(record, "audio_codec"),
+                        text_member(record, "audio_bitrate"), text_list(member(record, "extra_params")),
+                        text_member(record, "description"), std::nullopt};
+  if (const json* ext = member(record, "output_ext"); ext && ext->is_string()) profile.output_ext = ext->get<std::string>();
+  return profile;
+}
+
+bool has_name(const json& record, std::string_view name) {
+  const json* value = member(record, "name");
+  return value && value->is_string() && value->get_ref<const std::string&>() == name;
+}
+
+void write_fields(json& record, const CodecFields& fields) {
+  record["video_codec"] = fields.video_codec;
+  record["crf"] = fields.crf;
+  record["preset"] = fields.preset;
+  record["audio_codec"] = fields.audio_codec;
+  record["audio_bitrate"] = fields.audio_bitrate;
+}
+
+std::optional<std::string> back_up(const std::string& file, const std::string& bytes) {
+  const std::string backup = file + ".bak";
+  if (path_exists(backup)) return std::nullopt;
+  return platform::write_file_atomically(backup, bytes);
+}
+
+}  // namespace
+
+bool is_custom_display_name(std::string_view display_name) { return display_name.starts_with(CUSTOM_PREFIX); }
+
+std::string custom_display_name(std::string_view name) { return std::string(CUSTOM_PREFIX) + std::string(name); }
+
+std::string stored_profile_name(std::string_view display_name) {
+  if (is_custom_display_name(display_name)) display_name.remove_prefix(CUSTOM_PREFIX.size());
+  return std::string(display_name);
+}
+
+std::string get_settings_file() { return join_path(platform::executable_directory(), "settings.json"); }
+
+const std::string& SETTINGS_FILE() {
+  static const std::string file = get_settings_file();
+  return file;
+}
+
+SettingsDocument default_settings() {
+  return {{LAST_PATH, platform::home_directory()},
+          {LAST_FORMAT, "MP4"},
+          {LAST_PROFILE, "Balanced H.264"},
+          {CUSTOM_PROFILES, json::object()}};
+}
+
+AppSettings load_settings(std::string file) {
+  std::string bytes;
+  if (read_whole_file(file, bytes) != ReadResult::read) return AppSettings(std::move(file), default_settings());
+  std::optional<json> document =
+      first_invalid_utf8(bytes) == std::string::npos ? parse_json_text(bytes) : parse_json_text(utf8_or_latin1(bytes));
+  if (document && document->is_object()) return AppSettings(std::move(file), std::move(*document));
+  AppSettings settings(std::move(file), default_settings());
+  if (!bytes.empty()) settings.unsaved_backup_ = std::move(bytes);
+  return settings;
+}
+
+bool save_settings(AppSettings& settings) {
+  std::optional<std::string> error = make_parent_directories(settings.file_);
+  if (!error && settings.unsaved_backup_) error = back_up(settings.file_, *settings.unsaved_backup_);
+  if (!error) error = platform::write_file_atomically(settings.file_, json_text(settings.document_));
+  if (error) {
+    fmt::print("Warning: Could not save settings: {}\n", *error);
+    std::fflush(stdout);
+    return false;
+  }
+  settings.unsaved_backup_.reset();
+  return true;
+}
+
+std::optional<std::string> AppSettings::text(std::string_view key) const {
+  const json* value = member(document_, key);
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+void AppSettings::set_text(std::string_view key, const std::string& value) { document_[std::string(key)] = value; }
+
+const json* AppSettings::custom_list(std::string_view format_name) const {
+  const json* custom = member(document_, CUSTOM_PROFILES);
+  const json* list = custom ? member(*custom, format_name) : nullptr;
+  return list && list->is_array() ? list : nullptr;
+}
+
+json* AppSettings::custom_list(std::string_view format_name) {
+  return const_cast<json*>(std::as_const(*this).custom_list(format_name));
+}
+
+std::vector<DisplayedProfile> AppSettings::custom_profiles(std::string_view format_name) const {
+  std::vector<DisplayedProfile> profiles;
+  if (const json* list = custom_list(format_name)) {
+    for (const json& record : *list) {
+      const json* name = member(record, "name");
+      if (name && name->is_string()) profiles.push_back({custom_display_name(name->get<std::string>()), profile_record(record)});
+    }
+  }
+  return profiles;
+}
+
+bool AppSettings::has_custom_profile(std::string_view format_name, std::string_view name) const {
+  const json* list = custom_list(format_name);
+  return list && std::any_of(list->begin(), list->end(), [&](const json& record) { return has_name(record, name); });
+}
+
+bool AppSettings::add_custom_profile(std::string_view format_name, const std::string& name, const CodecFields& fields) {
+  json& custom = document_[std::string(CUSTOM_PROFILES)];
+  if (custom.is_null()) custom = json::object();
+  if (!custom.is_object()) return false;
+  json& list = custom[std::string(format_name)];
+  if (list.is_null()) list = json::array();
+  if (!list.is_array()) return false;
+  json record = {{"name", name}};
+  write_fields(record, fields);
+  record["extra_params"] = json::array();
+  record["description"] = "Custom profile: " + name;
+  list.push_back(std::move(record));
+  return true;
+}
+
+bool AppSettings::update_custom_profile(std::string_view format_name, std::string_view name, const CodecFields& fields) {
+  json* list = custom_list(format_name);
+  if (!list) return false;
+  const auto record = std::find_if(list->begin(), list->end(), [&](const json& r) { return has_name(r, name); });
+  if (record == list->end()) return false;
+  write_fields(*record, fields);
+  return true;
+}
+
+std::size_t AppSettings::remove_custom_profiles(std::string_view format_name, std::string_view name) {
+  json* list = custom_list(format_name);
+  if (!list) return 0;
+  json kept = json::array();
+  for (json& record : *list) {
+    if (!has_name(record, name)) kept.push_back(std::move(record));
+  }
+  const std::size_t removed = list->size() - kept.size();
+  *list = std::move(kept);
+  return removed;
+}
+
+std::vector<DisplayedProfile> get_all_profiles(const AppSettings& settings, std::string_view format_name) {
+  std::vector<DisplayedProfile> profiles;
+  const FormatEntry* format = FORMATS.find(format_name);
+  if (!format) return profiles;
+  for (const Profile& profile : format->profiles) profiles.push_back({profile.name, profile.record});
+  for (DisplayedProfile& custom : settings.custom_profiles(format_name)) {
+    const auto same = std::find_if(profiles.begin(), profiles.end(),
+                                   [&](const DisplayedProfile& p) { return p.display_name == custom.display_name; });
+    if (same != profiles.end()) {
+      same->record = std::move(custom.record);
+    } else {
+      profiles.push_back(std::move(custom));
+    }
+  }
+  return profiles;
+}
+
+std::optional<ProfileRecord> find_profile(const AppSettings& settings, std::string_view format_name,
+                                          std::string_view display_name) {
+  for (DisplayedProfile& profile : get_all_profiles(settings, format_name)) {
+    if (profile.display_name == display_name) return std::move(profile.record);
+  }
+  return std::nullopt;
+}
+
+}  // namespace ostrimo::gui

@@ -1,0 +1,136 @@
+// The window's settings document (settings.json): the remembered folder, format and
+// profile, and the user's custom profiles; and the profile lookup that joins the
+// catalogue's profiles with the custom ones.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "catalogue/catalogue.hpp"
+
+namespace ostrimo::gui {
+
+using SettingsDocument = nlohmann::ordered_json;
+
+// "🔧 " (U+1F527 and a space): put before a custom profile's name in the profile
+// picker. A display name that begins with it marks a custom profile.
+inline constexpr std::string_view CUSTOM_PREFIX = "\xF0\x9F\x94\xA7 ";
+
+// Keys of the settings document.
+inline constexpr std::string_view LAST_PATH = "last_path";
+inline constexpr std::string_view LAST_FORMAT = "last_format";
+inline constexpr std::string_view LAST_PROFILE = "last_profile";
+inline constexpr std::string_view CUSTOM_PROFILES = "custom_profiles";
+
+// Whether a display name begins with CUSTOM_PREFIX.
+bool is_custom_display_name(std::string_view display_name);
+// CUSTOM_PREFIX followed by a custom profile's stored name.
+std::string custom_display_name(std::string_view name);
+// A display name without its leading CUSTOM_PREFIX (unchanged when it has none).
+std::string stored_profile_name(std::string_view display_name);
+
+// settings.json in the folder that holds the running executable.
+std::string get_settings_file();
+
+// The settings file of this process: get_settings_file(), worked out on the first call
+// (so the command line, which never opens the window, never pays for it) and kept.
+const std::string& SETTINGS_FILE();
+
+// The document a first start uses: `last_path` the home folder, `last_format` "MP4",
+// `last_profile` "Balanced H.264", `custom_profiles` empty, in this order.
+SettingsDocument default_settings();
+
+// The five editable codec texts of the window, as typed (never trimmed).
+struct CodecFields {
+  std::string video_codec;
+  std::string crf;
+  std::string preset;
+  std::string audio_codec;
+  std::string audio_bitrate;
+};
+
+// One entry of the profile picker: the display name and the profile behind it.
+struct DisplayedProfile {
+  std::string display_name;
+  ProfileRecord record;
+};
+
+// The settings document of the window (`app_settings`) and the file it is kept in.
+// The window makes one as the first step of building itself and owns it; only the
+// window's thread uses it. Nothing here throws, whatever the file holds: the parts
+// that do not have the expected shape are passed over by every reader below, kept in
+// the document and written back as they were.
+class AppSettings {
+ public:
+  const std::string& file() const { return file_; }
+  const SettingsDocument& document() const { return document_; }
+
+  // The text under a top-level key (LAST_PATH, LAST_FORMAT, LAST_PROFILE), or nothing
+  // when the key is missing or holds something other than text.
+  std::optional<std::string> text(std::string_view key) const;
+  // Sets a top-level key to a text: an existing key keeps its place, a new one goes
+  // to the end. Does not save.
+  void set_text(std::string_view key, const std::string& value);
+
+  // The format's custom profile records that can be shown, in stored order: objects
+  // with a text `name`, as display name and profile record. Text fields that are
+  // missing or not text are empty; `extra_params` is used when it is a list of texts.
+  std::vector<DisplayedProfile> custom_profiles(std::string_view format_name) const;
+
+  // Whether the format's list holds a record whose `name` is exactly `name`.
+  bool has_custom_profile(std::string_view format_name, std::string_view name) const;
+  // Appends a new record (name, the five fields, an empty `extra_params`, description
+  // "Custom profile: {name}") to the format's list, adding `custom_profiles` and the
+  // list when missing. Returns false and changes nothing when `custom_profiles` is not
+  // an object or the format's entry is not a list. Does not save.
+  bool add_custom_profile(std::string_view format_name, const std::string& name, const CodecFields& fields);
+  // Overwrites the five codec members of the format's first record named `name`,
+  // leaving its other members and its place. Returns false when there is none.
+  bool update_custom_profile(std::string_view format_name, std::string_view name, const CodecFields& fields);
+  // Removes every record of the format named `name`, keeping the others in order.
+  // Returns how many went. Does not save.
+  std::size_t remove_custom_profiles(std::string_view format_name, std::string_view name);
+
+ private:
+  friend AppSettings load_settings(std::string file);
+  friend bool save_settings(AppSettings& settings);
+  AppSettings(std::string file, SettingsDocument document) : file_(std::move(file)), document_(std::move(document)) {}
+
+  SettingsDocument* custom_list(std::string_view format_name);
+  const SettingsDocument* custom_list(std::string_view format_name) const;
+
+  std::string file_;
+  SettingsDocument document_;
+  std::optional<std::string> unsaved_backup_;  // bytes of a damaged file, kept before it is replaced
+};
+
+// Reads the settings file once. A missing file gives default_settings(). So does a
+// file that cannot be read, that is not JSON or whose top level is not an object; such
+// a file's bytes are copied to "<file>.bak" by the first save, before it replaces the
+// file (unless a .bak is there already: the first damaged file is the one kept). Bytes
+// that are not UTF-8 are read as Latin-1 characters. Never writes; prints nothing.
+AppSettings load_settings(std::string file = SETTINGS_FILE());
+
+// Writes the whole document to its file through a temporary file and a rename,
+// creating missing folders, so the file is never half written. On failure prints
+// "Warning: Could not save settings: {error}" on standard output and returns false;
+// the document stays as it is and the next save tries again.
+bool save_settings(AppSettings& settings);
+
+// get_all_profiles: the format's built-in profiles in catalogue order, then its custom
+// profiles in stored order under "🔧 {name}"; a repeated display name keeps its first
+// place and takes the later record. Empty for a format not in FORMATS.
+std::vector<DisplayedProfile> get_all_profiles(const AppSettings& settings, std::string_view format_name);
+
+// The combined lookup: the profile shown under `display_name` for the format, or
+// nothing when the format is not in FORMATS or the name is not among its profiles.
+std::optional<ProfileRecord> find_profile(const AppSettings& settings, std::string_view format_name,
+                                          std::string_view display_name);
+
+}  // namespace ostrimo::gui

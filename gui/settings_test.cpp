@@ -1,0 +1,316 @@
+#include "gui/settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/json_writer.hpp"
+#include "platform/file_locations.hpp"
+#include "testing/program_sandbox.hpp"
+
+namespace ostrimo::gui {
+namespace {
+
+using json = SettingsDocument;
+using ostrimo::testing::read_file;
+using ostrimo::testing::TempDir;
+
+std::vector<std::string> display_names(const std::vector<DisplayedProfile>& profiles) {
+  std::vector<std::string> names;
+  for (const DisplayedProfile& profile : profiles) names.push_back(profile.display_name);
+  return names;
+}
+
+std::vector<std::string> mp4_names_then(std::vector<std::string> custom) {
+  std::vector<std::string> names;
+  for (const Profile& profile : FORMATS.find("MP4")->profiles) names.push_back(profile.name);
+  names.insert(names.end(), custom.begin(), custom.end());
+  return names;
+}
+
+const CodecFields WEB_FIELDS{"libx264", "23", "fast", "aac", "128k"};
+
+TEST(Settings, PrefixAndNames) {
+  EXPECT_EQ(CUSTOM_PREFIX, "\U0001F527 ");
+  EXPECT_EQ(custom_display_name("Web small"), "\U0001F527 Web small");
+  EXPECT_EQ(stored_profile_name("\U0001F527 Web small"), "Web small");
+  EXPECT_EQ(stored_profile_name("Balanced H.264"), "Balanced H.264");
+  EXPECT_TRUE(is_custom_display_name("\U0001F527 x"));
+  EXPECT_FALSE(is_custom_display_name("\U0001F527x"));
+  EXPECT_FALSE(is_custom_display_name("Balanced H.264"));
+  EXPECT_EQ(std::filesystem::path(get_settings_file()).filename(), "settings.json");
+  EXPECT_EQ(std::filesystem::path(get_settings_file()).parent_path(), platform::executable_directory());
+  EXPECT_EQ(&SETTINGS_FILE(), &SETTINGS_FILE());
+}
+
+// The first start: defaults in memory, nothing on disk until the first save, then the
+// written form exactly (two-space indent, empty object inline, no final line break).
+TEST(Settings, DefaultDocumentReachesTheDiskOnlyWithASave) {
+  TempDir dir;
+  const auto file = dir.path() / "nested" / "settings.json";
+  AppSettings settings = load_settings(file.string());
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(settings.text(LAST_PATH), platform::home_directory());
+  EXPECT_EQ(settings.text(LAST_FORMAT), "MP4");
+  EXPECT_EQ(settings.text(LAST_PROFILE), "Balanced H.264");
+
+  settings.set_text(LAST_PATH, "/media/clips");
+  ASSERT_TRUE(save_settings(settings));
+  EXPECT_EQ(read_file(file),
+            "{\n"
+            "  \"last_path\": \"/media/clips\",\n"
+            "  \"last_format\": \"MP4\",\n"
+            "  \"last_profile\": \"Balanced H.264\",\n"
+            "  \"custom_profiles\": {}\n"
+            "}");
+}
+
+// A file with only `last_format` keeps its keys and order; new keys go to the end.
+TEST(Settings, ReadFileKeepsItsKeysAndOrder) {
+  TempDir dir;
+  const auto file = dir.write("settings.json", R"({"zz_unknown": [1, 2.5, {"a": null}], "last_format": "GIF"})");
+  AppSettings settings = load_settings(file.string());
+  EXPECT_EQ(settings.text(LAST_FORMAT), "GIF");
+  EXPECT_EQ(settings.text(LAST_PROFILE), std::nullopt);
+  settings.set_text(LAST_PATH, "/home/u");
+  settings.set_text(LAST_PROFILE, "High Quality");
+  settings.set_text(LAST_FORMAT, "WebM");
+  ASSERT_TRUE(save_settings(settings));
+  const auto written = json::parse(read_file(file));
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : written.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"zz_unknown", "last_format", "last_path", "last_profile"}));
+  EXPECT_EQ(written["zz_unknown"], json::parse(R"([1, 2.5, {"a": null}])"));
+  EXPECT_EQ(written["last_format"], "WebM");
+}
+
+// Names beyond ASCII are written as \u escapes (a surrogate pair beyond U+FFFF), and
+// read back as the same text.
+TEST(Settings, NonAsciiNamesAreEscapedAndReadBack) {
+  TempDir dir;
+  const auto file = dir.path() / "settings.json";
+  AppSettings settings = load_settings(file.string());
+  const std::string name = "Caf\u00e9 \U0001F3AC \"q\" \\";
+  ASSERT_TRUE(settings.add_custom_profile("MP4", name, WEB_FIELDS));
+  settings.set_text(LAST_PROFILE, custom_display_name(name));
+  ASSERT_TRUE(save_settings(settings));
+  const std::string text = read_file(file);
+  EXPECT_NE(text.find(R"("name": "Caf\u00e9 \ud83c\udfac \"q\" \\")"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("last_profile": "\ud83d\udd27 Caf\u00e9)"), std::string::npos) << text;
+  for (const char c : text) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+
+  const AppSettings again = load_settings(file.string());
+  EXPECT_EQ(again.text(LAST_PROFILE), custom_display_name(name));
+  EXPECT_TRUE(again.has_custom_profile("MP4", name));
+}
+
+// Files that cannot serve as a settings document give the defaults; a damaged file's
+// bytes are kept beside it as .bak before the first save replaces it.
+TEST(Settings, UnusableFilesGiveDefaultsAndAreKeptAsBackup) {
+  const struct {
+    std::string name;
+    std::string content;
+    bool backed_up;
+  } cases[] = {
+      {"not JSON", "{\"last_format\": \"GIF\",", true},
+      {"top level an array", R"(["MP4"])", true},
+      {"top level a text", R"("MP4")", true},
+      {"NUL bytes of a crash", std::string("{\"last_format\": \"GIF\"}\0\0\0", 25), true},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto file = dir.write("settings.json", c.content);
+    AppSettings settings = load_settings(file.string());
+    EXPECT_EQ(settings.document(), default_settings());
+    EXPECT_EQ(read_file(file), c.content) << "loading never writes";
+    ASSERT_TRUE(save_settings(settings));
+    EXPECT_EQ(read_file(file), json_text(default_settings()));
+    EXPECT_EQ(std::filesystem::exists(dir.path() / "settings.json.bak"), c.backed_up);
+    if (c.backed_up) {
+      EXPECT_EQ(read_file(dir.path() / "settings.json.bak"), c.content);
+    }
+  }
+}
+
+// The first damaged file is the one kept; a later save does not copy again.
+TEST(Settings, BackupIsNeverOverwritten) {
+  TempDir dir;
+  dir.write("settings.json.bak", "older damage");
+  const auto file = dir.write("settings.json", "[]");
+  AppSettings settings = load_settings(file.string());
+  ASSERT_TRUE(save_settings(settings));
+  EXPECT_EQ(read_file(dir.path() / "settings.json.bak"), "older damage");
+}
+
+// A folder in place of the file, or a file in place of its folder: the warning line,
+// the document unchanged in memory, and later saves try again.
+TEST(Settings, FailedSavePrintsOneWarningAndGoesOn) {
+  const struct {
+    std::string name;
+    std::string blocker;   // what is put in the way
+    std::string relative;  // the settings file below the temporary folder
+  } cases[] = {
+      {"folder in place of the file", "settings.json/x", "settings.json"},
+      {"file in place of the folder", "parent", "parent/settings.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write(c.blocker, "in the way");
+    AppSettings settings = load_settings((dir.path() / c.relative).string());
+    settings.set_text(LAST_FORMAT, "GIF");
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(save_settings(settings));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(out.starts_with("Warning: Could not save settings: ")) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(settings.text(LAST_FORMAT), "GIF");
+  }
+}
+
+// Bytes that are not UTF-8 are read as Latin-1, so nothing the user typed is lost.
+TEST(Settings, Latin1BytesAreReadAsLatin1) {
+  TempDir dir;
+  const auto file = dir.write("settings.json",
+                              "{\"custom_profiles\": {\"MP4\": [{\"name\": \"Caf\xe9\"}]}, \"last_profile\": \"\xff\"}");
+  AppSettings settings = load_settings(file.string());
+  EXPECT_TRUE(settings.has_custom_profile("MP4", "Caf\u00e9"));
+  EXPECT_EQ(settings.text(LAST_PROFILE), "\u00ff");
+  ASSERT_TRUE(save_settings(settings));
+  EXPECT_EQ(read_file(file),
+            "{\n  \"custom_profiles\": {\n    \"MP4\": [\n      {\n        \"name\": \"Caf\\u00e9\"\n      }\n"
+            "    ]\n  },\n  \"last_profile\": \"\\u00ff\"\n}");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "settings.json.bak"));
+}
+
+// Documents of the wrong shape: what does not fit is passed over by the lookup and
+// written back exactly as it was read.
+TEST(Settings, WrongShapesArePassedOverAndWrittenBackUnchanged) {
+  const struct {
+    std::string name;
+    std::string custom_profiles;
+    std::vector<std::string> mp4_custom_names;
+    bool can_add;
+  } cases[] = {
+      {"custom_profiles a text", R"("none")", {}, false},
+      {"custom_profiles a list", R"([{"name": "Web"}])", {}, false},
+      {"custom_profiles null", "null", {}, true},
+      {"format entry an object", R"({"MP4": {"name": "Web"}})", {}, false},
+      {"format entry a number", R"({"MP4": 3})", {}, false},
+      {"records of every kind",
+       R"({"MP4": [1, "Web", null, {"crf": "20"}, {"name": 5}, {"name": ["Web"]}, {"name": "Ok", "crf": 23, "preset": null, "extra_params": ["-an", 1], "description": {"x": 1}}, {"name": "Args", "extra_params": ["-an"]}]})",
+       {"\U0001F527 Ok", "\U0001F527 Args"},
+       true},
+      {"profiles of a format not in the catalogue", R"({"MP5": [{"name": "Web"}], "mp4": [{"name": "Lower"}]})", {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const json original = json::parse(R"({"last_format": 7, "last_profile": ["x"], "custom_profiles": )" +
+                                      c.custom_profiles + R"(, "extra": {"deep": [[]]}})");
+    const auto file = dir.write("settings.json", json_text(original));
+    AppSettings settings = load_settings(file.string());
+
+    EXPECT_EQ(settings.text(LAST_FORMAT), std::nullopt);
+    EXPECT_EQ(settings.text(LAST_PROFILE), std::nullopt);
+    EXPECT_EQ(display_names(get_all_profiles(settings, "MP4")), mp4_names_then(c.mp4_custom_names));
+    EXPECT_TRUE(get_all_profiles(settings, "MP5").empty());
+    EXPECT_FALSE(settings.update_custom_profile("MP4", "Web", WEB_FIELDS));
+    EXPECT_EQ(settings.remove_custom_profiles("MP4", "Web"), 0u);
+    ASSERT_TRUE(save_settings(settings));
+    EXPECT_EQ(read_file(file), json_text(original));
+
+    EXPECT_EQ(settings.add_custom_profile("MP4", "Web", WEB_FIELDS), c.can_add);
+    if (!c.can_add) {
+      EXPECT_EQ(settings.document(), original);
+    }
+  }
+}
+
+TEST(Settings, FieldsOfACustomRecordThatAreNotTextAreEmpty) {
+  TempDir dir;
+  const auto file = dir.write("settings.json", R"({"custom_profiles": {"MP4": [
+      {"name": "Ok", "video_codec": "libx264", "crf": 23, "preset": null, "extra_params": ["-an", 1], "description": {"x": 1}},
+      {"name": "Args", "extra_params": ["-an", "-sn"], "output_ext": ".m4v"}]}})");
+  const AppSettings settings = load_settings(file.string());
+  const auto ok = find_profile(settings, "MP4", "\U0001F527 Ok");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->video_codec, "libx264");
+  EXPECT_EQ(ok->crf, "");
+  EXPECT_EQ(ok->preset, "");
+  EXPECT_EQ(ok->description, "");
+  EXPECT_TRUE(ok->extra_params.empty());
+  EXPECT_EQ(ok->output_ext, std::nullopt);
+  const auto args = find_profile(settings, "MP4", "\U0001F527 Args");
+  ASSERT_TRUE(args);
+  EXPECT_EQ(args->extra_params, (std::vector<std::string>{"-an", "-sn"}));
+  EXPECT_EQ(args->output_ext, ".m4v");
+}
+
+// The combined lookup: built-ins in catalogue order, then custom profiles in stored
+// order; a repeated name keeps its first place and takes the later record.
+TEST(Settings, AllProfilesJoinCatalogueAndCustomProfiles) {
+  TempDir dir;
+  const auto file = dir.write("settings.json", R"({"custom_profiles": {
+      "MP4": [{"name": "Tiny", "crf": "40"}, {"name": "Web", "crf": "23"}, {"name": "Tiny", "crf": "41"}],
+      "Audio Only": [{"name": "Voice", "audio_codec": "libopus"}]}})");
+  const AppSettings settings = load_settings(file.string());
+  const auto mp4 = get_all_profiles(settings, "MP4");
+  EXPECT_EQ(display_names(mp4), mp4_names_then({"\U0001F527 Tiny", "\U0001F527 Web"}));
+  EXPECT_EQ(mp4[7].record.crf, "41");
+  EXPECT_EQ(display_names(get_all_profiles(settings, "MKV")).size(), 4u);
+  EXPECT_EQ(display_names(get_all_profiles(settings, "mp4")).size(), 0u);
+
+  const struct {
+    std::string format, display_name;
+    std::optional<std::string> crf;
+  } lookups[] = {
+      {"MP4", "Balanced H.264", "23"},
+      {"MP4", "\U0001F527 Web", "23"},
+      {"MP4", "Web", std::nullopt},
+      {"MKV", "\U0001F527 Web", std::nullopt},
+      {"MP5", "Balanced H.264", std::nullopt},
+      {"MP4", "", std::nullopt},
+  };
+  for (const auto& l : lookups) {
+    const auto found = find_profile(settings, l.format, l.display_name);
+    EXPECT_EQ(found ? std::optional(found->crf) : std::nullopt, l.crf) << l.format << " / " << l.display_name;
+  }
+  const auto voice = find_profile(settings, "Audio Only", "\U0001F527 Voice");
+  ASSERT_TRUE(voice);
+  EXPECT_EQ(voice->output_ext, std::nullopt);
+}
+
+// Adding, updating and removing custom records, as the profile commands do.
+TEST(Settings, CustomProfileRecordsChangeInPlace) {
+  TempDir dir;
+  const auto file = dir.write("settings.json", R"({"last_format": "MP4"})");
+  AppSettings settings = load_settings(file.string());
+  ASSERT_TRUE(settings.add_custom_profile("MP4", "Web", {" libx264", "23 ", "fast", "aac", "128k"}));
+  EXPECT_EQ(settings.document()["custom_profiles"]["MP4"][0],
+            json::parse(R"({"name": "Web", "video_codec": " libx264", "crf": "23 ", "preset": "fast",
+                            "audio_codec": "aac", "audio_bitrate": "128k", "extra_params": [],
+                            "description": "Custom profile: Web"})"));
+  EXPECT_TRUE(settings.has_custom_profile("MP4", "Web"));
+  EXPECT_FALSE(settings.has_custom_profile("MP4", "web"));
+  EXPECT_FALSE(settings.has_custom_profile("MKV", "Web"));
+
+  // Two records of one name, as only an edited file can hold: update changes the
+  // first, remove takes both and keeps the rest in order.
+  ASSERT_TRUE(settings.add_custom_profile("MP4", "Small", WEB_FIELDS));
+  ASSERT_TRUE(settings.add_custom_profile("MP4", "Web", WEB_FIELDS));
+  ASSERT_TRUE(settings.update_custom_profile("MP4", "Web", {"libx265", "28", "slow", "", ""}));
+  const json& list = settings.document()["custom_profiles"]["MP4"];
+  EXPECT_EQ(list[0]["crf"], "28");
+  EXPECT_EQ(list[0]["description"], "Custom profile: Web");
+  EXPECT_EQ(list[2]["crf"], "23");
+  EXPECT_FALSE(settings.update_custom_profile("MP4", "Nope", WEB_FIELDS));
+  EXPECT_EQ(settings.remove_custom_profiles("MP4", "Web"), 2u);
+  EXPECT_EQ(display_names(settings.custom_profiles("MP4")), (std::vector<std::string>{"\U0001F527 Small"}));
+}
+
+}  // namespace
+}  // namespace ostrimo::gui
