@@ -169,6 +169,7 @@ std::string folder_text(const std::string& path, bool drive_letters) {
 bool is_drive_root(const std::string& path) { return path.size() == 3 && path[1] == ':' && path[2] == '\\'; }
 
 std::string join_folder(const std::string& folder, const std::string& name, bool drive_letters) {
+  if (folder == ".") return name;
   if (!drive_letters) return join_path(folder, name);
   if (folder.empty()) return name;
   const char last = folder.back();

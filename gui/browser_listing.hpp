@@ -94,7 +94,7 @@ std::string folder_text(const std::string& path, bool drive_letters);
 bool is_drive_root(const std::string& path);
 
 // A folder text joined with a name: one separator between them ("\\" with drive
-// letters, the system's otherwise).
+// letters, the system's otherwise); the folder "." gives the name alone.
 std::string join_folder(const std::string& folder, const std::string& name, bool drive_letters);
 
 // The textual parent of a folder text (no link resolution): "/a/b" gives "/a", "a"

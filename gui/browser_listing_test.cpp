@@ -250,6 +250,7 @@ TEST(BrowserListing, FolderTextsAndParents) {
   EXPECT_EQ(join_folder("C:\\", "x", true), "C:\\x");
   EXPECT_EQ(join_folder("C:\\a", "x", true), "C:\\a\\x");
   EXPECT_EQ(join_folder("/", "x", false), "/x");
+  EXPECT_EQ(join_folder(".", "x", false), "x");
 }
 
 TEST(BrowserListing, CheckingATypedFolder) {
