@@ -2,35 +2,30 @@
 // letters, a modal picker of the machine's drives on systems with them.
 #include "gui/drive_list.hpp"
 #include "gui/file_browser.hpp"
+#include "gui/theme.hpp"
 #include "gui/tk/dialogs.hpp"
 #include "gui/tk/tk_session.hpp"
 
 namespace ostrimo::gui {
 namespace {
 
-std::string tamsor_colour(const std::string& name) {
-  static const std::pair<const char*, const char*> COLOURS[] = {
-      {"bg", "#211712"},           {"frame_hover", "#3d2b21"}, {"button", "#874d33"},
-      {"button_hover", "#ab785e"}, {"text", "#e6d6c4"},        {"text_dim", "#80614d"},
-      {"accent_green", "#219c05"},
-  };
-  for (const auto& [key, colour] : COLOURS) {
-    if (name == key) return colour;
-  }
-  return "";
-}
-
-// The picker's palette: Tk palette options as widget options, with the theme colour
-// each takes.
+// The picker's palette: Tk palette options as widget options, with their colours.
 struct PaletteEntry {
-  const char* option;
-  const char* colour;
+  std::string_view option;
+  std::string_view colour;
 };
 constexpr PaletteEntry PICKER_PALETTE[] = {
-    {"-background", "bg"},           {"-foreground", "text"},         {"-activebackground", "frame_hover"},
-    {"-activeforeground", "text"},   {"-selectbackground", "button"}, {"-selectforeground", "text"},
-    {"-highlightbackground", "bg"},  {"-insertbackground", "text"},
+    {"-background", tamsor("bg")},
+    {"-foreground", tamsor("text")},
+    {"-activebackground", tamsor("frame_hover")},
+    {"-activeforeground", tamsor("text")},
+    {"-selectbackground", tamsor("button")},
+    {"-selectforeground", tamsor("text")},
+    {"-highlightbackground", tamsor("bg")},
+    {"-insertbackground", tamsor("text")},
 };
+
+std::string colour(std::string_view value) { return std::string(value); }
 
 }  // namespace
 
@@ -82,13 +77,13 @@ void FileBrowser::build_drive_picker(const std::vector<std::string>& drives) {
   // on the widgets themselves, it also outweighs the option database.
   for (const std::string& widget : {picker, title, count, drive_picker_list, buttons, select, cancel_button}) {
     for (const PaletteEntry& entry : PICKER_PALETTE)
-      host_.tk.call({widget, "configure", entry.option, tamsor_colour(entry.colour)});
+      host_.tk.call({widget, "configure", std::string(entry.option), colour(entry.colour)});
   }
-  must({count, "configure", "-foreground", tamsor_colour("text_dim")});
-  must({select, "configure", "-background", tamsor_colour("accent_green"), "-foreground", tamsor_colour("text"),
+  must({count, "configure", "-foreground", colour(tamsor("text_dim"))});
+  must({select, "configure", "-background", colour(tamsor("accent_green")), "-foreground", colour(tamsor("text")),
         "-activebackground", "#2bbf08"});
-  must({cancel_button, "configure", "-background", tamsor_colour("button"), "-foreground", tamsor_colour("text"),
-        "-activebackground", tamsor_colour("button_hover")});
+  must({cancel_button, "configure", "-background", colour(tamsor("button")), "-foreground", colour(tamsor("text")),
+        "-activebackground", colour(tamsor("button_hover"))});
 
   must({"pack", title, "-pady", "10"});
   must({"pack", count});

@@ -6,6 +6,7 @@
 
 #include "common/path_text.hpp"
 #include "common/utf8_text.hpp"
+#include "gui/theme.hpp"
 #include "gui/tk/dialogs.hpp"
 #include "gui/tk/tk_session.hpp"
 
@@ -17,19 +18,6 @@ namespace fs = std::filesystem;
 // The Tk path of a child widget.
 std::string child(const std::string& parent, const std::string& name) {
   return parent == "." ? "." + name : parent + "." + name;
-}
-
-// Colours of the theme this panel uses. (Stand-in until the theme's table is in.)
-std::string tamsor(const std::string& name) {
-  static const std::pair<const char*, const char*> COLOURS[] = {
-      {"bg", "#211712"},          {"frame_hover", "#3d2b21"}, {"button", "#874d33"},
-      {"button_hover", "#ab785e"}, {"text", "#e6d6c4"},        {"text_dim", "#80614d"},
-      {"accent_green", "#219c05"},
-  };
-  for (const auto& [key, colour] : COLOURS) {
-    if (name == key) return colour;
-  }
-  return "";
 }
 
 bool is_folder(const std::string& path) {
@@ -142,7 +130,7 @@ void FileBrowser::build_buttons_row(const std::string& frame) {
   must({"ttk::button", refresh_button, "-text", "Refresh", "-command", "browser_refresh_view"});
   must({"pack", refresh_button, "-side", "left", "-padx", "2"});
   file_count_label = child(frame, "file_count");
-  must({"label", file_count_label, "-text", "", "-font", "Arial 8", "-foreground", tamsor("text_dim")});
+  must({"label", file_count_label, "-text", "", "-font", "Arial 8", "-foreground", std::string(tamsor("text_dim"))});
   must({"pack", file_count_label, "-side", "right", "-padx", "5"});
 }
 
