@@ -84,7 +84,7 @@ TEST_F(PreviewInTerminal, ColourRasterOfTheWrongLengthIsNotRetriedInGrey) {
   sandbox.script("ffmpeg", {{"stdout_bytes", 10}});
   sandbox.write("clip.mp4", "x");
   ASSERT_TRUE(terminal.start(tool_command("video_preview", {"clip.mp4"}, sandbox.search_path), 100, 30));
-  ASSERT_TRUE(terminal.wait_for("DONE-0")) << terminal.screen();
+  ASSERT_TRUE(terminal.wait_for("DONE-1")) << terminal.screen();
   EXPECT_NE(terminal.screen().find("Failed to generate preview"), std::string::npos);
   ASSERT_EQ(sandbox.calls("ffmpeg").size(), 1u);
   EXPECT_EQ(sandbox.calls("ffmpeg")[0][12], "80x24");

@@ -115,26 +115,43 @@ TEST_F(PreviewTools, FrameOptionShowsOneFrameAndEnds) {
   EXPECT_EQ(seek_times(), (std::vector<std::string>{"5.0"}));
 }
 
+// No frame at all ends with status 1.
 TEST_F(PreviewTools, FailingOrMissingFfmpeg) {
   sandbox.script("ffmpeg", {{"status", 1}, {"stdout_bytes", CELLS}});
-  EXPECT_EQ(grey({"clip.mp4", "--start", "2"}).out,
+  const auto playback = grey({"clip.mp4", "--start", "2"});
+  EXPECT_EQ(playback.status, 1);
+  EXPECT_EQ(playback.out,
             "Terminal size: 80x24\nPlaying 5s from 2.0s at 10 FPS\nPress Ctrl+C to stop\n\n"
             "Failed to extract frame at 2.0s\n" +
                 CLEAR);
-  EXPECT_EQ(grey({"clip.mp4", "--frame", "1"}).out, "Extracting frame at 1.0s...\nFailed to extract frame\n");
+  const auto frame = grey({"clip.mp4", "--frame", "1"});
+  EXPECT_EQ(frame.status, 1);
+  EXPECT_EQ(frame.out, "Extracting frame at 1.0s...\nFailed to extract frame\n");
   sandbox.script("ffmpeg", nlohmann::json::object());  // status 0, nothing written
   const auto silent = grey({"clip.mp4"});
+  EXPECT_EQ(silent.status, 1);
   EXPECT_NE(silent.out.find("\n\nFailed to extract frame at 0.0s\n" + CLEAR), std::string::npos);
   EXPECT_EQ(count_of(silent.out, "Failed"), 1u);
 
   sandbox.search_path = (sandbox.path() / "nothing-here").string();
   const auto missing = grey({"clip.mp4", "--frame", "1"});
-  EXPECT_EQ(missing.status, 0);
+  EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(starts_with(missing.out, "Extracting frame at 1.0s...\nError extracting frame: ")) << missing.out;
   EXPECT_TRUE(ends_with(missing.out, "\nFailed to extract frame\n")) << missing.out;
   const auto colour = sandbox.run("video_preview", {"clip.mp4"});
+  EXPECT_EQ(colour.status, 1);
   EXPECT_TRUE(ends_with(colour.out, "\nFailed to generate preview\n")) << colour.out;
   EXPECT_NE(colour.out.find("Error extracting frame: "), std::string::npos);
+}
+
+// A frame that cannot be extracted after the first is the end of the video.
+TEST_F(PreviewTools, PlaybackThatShowedFramesEndsWithSuccess) {
+  sandbox.script("ffmpeg", {{"stdout_bytes", CELLS}, {"runs", {nlohmann::json::object(), {{"stdout_bytes", 0}}}}});
+  const auto result = grey({"clip.mp4", "--duration", "1"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("\nFrame 1/10 | Time: 0.00s\nFailed to extract frame at 0.1s\n" + CLEAR),
+            std::string::npos)
+      << result.out;
 }
 
 TEST_F(PreviewTools, BadValuesEndWithAnErrorAndNoFfmpeg) {
@@ -170,10 +187,11 @@ TEST_F(PreviewTools, BadValuesEndWithAnErrorAndNoFfmpeg) {
 TEST_F(PreviewTools, MissingVideoFile) {
   for (const auto& args : {std::vector<std::string>{"gone.mp4"}, std::vector<std::string>{"gone.mp4", "--frame", "1"}}) {
     const auto result = grey(args);
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "Error: Video file not found: gone.mp4\n");
   }
   const auto colour = sandbox.run("video_preview", {"dir/gone.mp4"});
+  EXPECT_EQ(colour.status, 1);
   EXPECT_TRUE(ends_with(colour.out, "\n\nShowing color preview of gone.mp4 at 0s:\n\nFailed to generate preview\n"))
       << colour.out;
   EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
@@ -198,9 +216,13 @@ TEST_F(PreviewTools, ColourToolWithoutTerminal) {
   EXPECT_EQ(calls[0][10], "gray");
   EXPECT_EQ(calls[0][12], "80x20");
 
+  EXPECT_EQ(shown.status, 0);
+
   sandbox.script("ffmpeg", {{"stdout_bytes", 80 * 24}});
-  EXPECT_EQ(sandbox.run("video_preview", {"clip.mp4"}).out.substr(test_lines.size()),
+  const auto wrong_size = sandbox.run("video_preview", {"clip.mp4"});
+  EXPECT_EQ(wrong_size.out.substr(test_lines.size()),
             "\nShowing color preview of clip.mp4 at 0s:\n\nFailed to generate preview\n");
+  EXPECT_EQ(wrong_size.status, 1);
 }
 
 }  // namespace

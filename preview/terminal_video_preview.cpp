@@ -39,29 +39,30 @@ std::int64_t frame_count(double duration, std::int64_t fps) {
   return frames >= most ? static_cast<std::int64_t>(most) : static_cast<std::int64_t>(frames);
 }
 
-// Draws the frames of a playback; returns false when Ctrl+C stopped it.
-bool play_frames(const std::string& video_file, double start_time, double duration, std::int64_t fps,
-                 platform::TerminalSize size) {
+// Draws the frames of a playback.
+ShowOutcome play_frames(const std::string& video_file, double start_time, double duration, std::int64_t fps,
+                        platform::TerminalSize size) {
   const std::int64_t total = frame_count(duration, fps);
-  if (total == 0) return true;
+  if (total == 0) return ShowOutcome::shown;
   const double frame_interval = 1.0 / static_cast<double>(fps);
   std::string screen;
   for (std::int64_t n = 0; n < total; ++n) {
     const double timestamp = start_time + static_cast<double>(n) / static_cast<double>(fps);
     const auto raster = extract_frame(video_file, Number::real(timestamp), size.columns, size.lines);
     // ffmpeg got the same Ctrl+C and stopped early, so its empty output is no failure.
-    if (platform::interrupted()) return false;
+    if (platform::interrupted()) return ShowOutcome::interrupted;
     if (!raster) {
       print(fmt::format("Failed to extract frame at {}s\n", number_text(timestamp)));
-      return true;
+      // Past the first frame this is the end of the video.
+      return n == 0 ? ShowOutcome::failed : ShowOutcome::shown;
     }
     screen.assign(CLEAR_SCREEN);
     screen += pixels_to_ascii(*raster, size.columns, size.lines);
     screen += fmt::format("\n\nFrame {}/{} | Time: {}s\n", n + 1, total, fixed_text(timestamp, 2));
     print(screen);
-    if (!platform::sleep_unless_interrupted(frame_interval)) return false;
+    if (!platform::sleep_unless_interrupted(frame_interval)) return ShowOutcome::interrupted;
   }
-  return true;
+  return ShowOutcome::shown;
 }
 
 }  // namespace
@@ -108,40 +109,42 @@ double get_video_duration(const std::string& video_file) {
   return probe_duration(video_file).value_or(10.0);
 }
 
-void play_video_ascii(const std::string& video_file, const Number& start_time, const Number& duration,
-                      std::int64_t fps) {
+ShowOutcome play_video_ascii(const std::string& video_file, const Number& start_time, const Number& duration,
+                             std::int64_t fps) {
   platform::watch_interrupts();
   if (!path_exists(video_file)) {
     print(fmt::format("Error: Video file not found: {}\n", video_file));
-    return;
+    return ShowOutcome::failed;
   }
   const auto size = get_terminal_size();
   print(fmt::format("Terminal size: {}x{}\nPlaying {}s from {}s at {} FPS\nPress Ctrl+C to stop\n\n", size.columns,
                     size.lines, duration.text(), start_time.text(), fps));
-  const bool finished = platform::sleep_unless_interrupted(1.0) &&
-                        play_frames(video_file, start_time.value(), duration.value(), fps, size);
-  if (!finished) print("\n\nPlayback stopped by user\n");
+  const ShowOutcome outcome = platform::sleep_unless_interrupted(1.0)
+                                  ? play_frames(video_file, start_time.value(), duration.value(), fps, size)
+                                  : ShowOutcome::interrupted;
+  if (outcome == ShowOutcome::interrupted) print("\n\nPlayback stopped by user\n");
   print(CLEAR_SCREEN);
+  return outcome;
 }
 
-bool preview_single_frame(const std::string& video_file, const Number& timestamp) {
+ShowOutcome preview_single_frame(const std::string& video_file, const Number& timestamp) {
   if (!path_exists(video_file)) {
     print(fmt::format("Error: Video file not found: {}\n", video_file));
-    return true;
+    return ShowOutcome::failed;
   }
   const auto size = get_terminal_size();
   print(fmt::format("Extracting frame at {}s...\n", timestamp.text()));
   const auto raster = extract_frame(video_file, timestamp, size.columns, size.lines);
-  if (platform::interrupted()) return false;
+  if (platform::interrupted()) return ShowOutcome::interrupted;
   if (!raster) {
     print("Failed to extract frame\n");
-    return true;
+    return ShowOutcome::failed;
   }
   std::string screen(CLEAR_SCREEN);
   screen += pixels_to_ascii(*raster, size.columns, size.lines);
   screen += fmt::format("\n\nFrame at {}s | Terminal size: {}x{}\n", timestamp.text(), size.columns, size.lines);
   print(screen);
-  return true;
+  return ShowOutcome::shown;
 }
 
 }  // namespace ostrimo::terminal_video_preview

@@ -45,15 +45,22 @@ std::string pixels_to_ascii(std::string_view pixel_data, int width, int height,
 // Duration of a media file in seconds from ffprobe; 10.0 when it cannot be read.
 double get_video_duration(const std::string& video_file);
 
-// Plays `duration` seconds from `start_time` at `fps` frames per second as grey text
-// filling the terminal, one ffmpeg run per frame. Ctrl+C stops it with
-// "Playback stopped by user"; the screen is cleared at the end. Draws nothing when
-// `fps` is not above 0.
-void play_video_ascii(const std::string& video_file, const Number& start_time, const Number& duration,
-                      std::int64_t fps);
+// How a playback or a single frame ended.
+enum class ShowOutcome {
+  shown,        // a frame at least was drawn, or none was asked for
+  failed,       // the video file is missing, or its first frame could not be extracted
+  interrupted,  // Ctrl+C
+};
 
-// Shows the frame at `timestamp` as grey text filling the terminal. Returns false only
-// when Ctrl+C arrived while the frame was being extracted (nothing is drawn then).
-bool preview_single_frame(const std::string& video_file, const Number& timestamp = Number::whole(0));
+// Plays `duration` seconds from `start_time` at `fps` frames per second as grey text
+// filling the terminal, one ffmpeg run per frame, until the stretch ends or a frame
+// cannot be extracted. Ctrl+C stops it with "Playback stopped by user"; the screen is
+// cleared at the end. Draws nothing when `fps` is not above 0.
+ShowOutcome play_video_ascii(const std::string& video_file, const Number& start_time, const Number& duration,
+                             std::int64_t fps);
+
+// Shows the frame at `timestamp` as grey text filling the terminal. Nothing is drawn
+// when it fails or Ctrl+C arrived while the frame was being extracted.
+ShowOutcome preview_single_frame(const std::string& video_file, const Number& timestamp = Number::whole(0));
 
 }  // namespace ostrimo::terminal_video_preview

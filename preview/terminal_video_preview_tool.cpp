@@ -65,6 +65,18 @@ bool read_fps(const std::optional<std::string>& text, ToolCommand& command) {
   return false;
 }
 
+int exit_status(ShowOutcome outcome, int interrupted_status) {
+  switch (outcome) {
+    case ShowOutcome::shown:
+      return 0;
+    case ShowOutcome::failed:
+      return 1;
+    case ShowOutcome::interrupted:
+      return interrupted_status;
+  }
+  return 1;
+}
+
 }  // namespace
 
 ToolCommand read_tool_command(const std::vector<std::string>& args) {
@@ -119,10 +131,10 @@ int tool_main(const std::vector<std::string>& argv) {
       return 2;
     case ToolCommand::Action::single_frame:
       platform::watch_interrupts();
-      return preview_single_frame(command.video_file, command.frame_time) ? 0 : 130;
+      return exit_status(preview_single_frame(command.video_file, command.frame_time), 130);
     case ToolCommand::Action::playback:
-      play_video_ascii(command.video_file, command.start_time, command.duration, command.fps);
-      return 0;
+      // Ctrl+C is how a playback is stopped early: no failure.
+      return exit_status(play_video_ascii(command.video_file, command.start_time, command.duration, command.fps), 0);
   }
   return 0;
 }

@@ -32,8 +32,9 @@ ToolCommand read_tool_command(const std::vector<std::string>& args);
 std::string usage_text(const std::string& command);
 
 // Runs the tool on its argument vector (argv[0] first): usage, single frame or playback,
-// writing to standard output. Gives the exit status: 0 when done, 2 for a bad value
-// (reported on standard error), 130 when Ctrl+C cut a single frame short.
+// writing to standard output. Gives the exit status: 0 when done (usage, or a frame
+// shown), 1 when the video file is missing or no frame could be extracted, 2 for a bad
+// value (reported on standard error), 130 when Ctrl+C cut a single frame short.
 int tool_main(const std::vector<std::string>& argv);
 
 }  // namespace ostrimo::terminal_video_preview

@@ -47,7 +47,11 @@ int tool_main(const std::vector<std::string>& argv) {
                                      command.timestamp.text()));
   const std::string frame = preview_frame(*command.video_file, command.timestamp, size.width, size.height, true);
   if (platform::interrupted()) return 130;
-  platform::write_stdout(frame.empty() ? std::string("Failed to generate preview\n") : frame + "\n");
+  if (frame.empty()) {
+    platform::write_stdout("Failed to generate preview\n");
+    return 1;
+  }
+  platform::write_stdout(frame + "\n");
   return 0;
 }
 

@@ -29,8 +29,9 @@ struct FrameSize {
 FrameSize tool_frame_size(int columns, int lines);
 
 // Runs the tool on its argument vector (argv[0] first): the colour test, then the
-// frame when a video file is named. Gives the exit status: 0 when done, 2 for a bad
-// time stamp (reported on standard error), 130 when Ctrl+C cut the frame short.
+// frame when a video file is named. Gives the exit status: 0 when done, 1 when the
+// video file is missing or no frame could be extracted, 2 for a bad time stamp
+// (reported on standard error), 130 when Ctrl+C cut the frame short.
 int tool_main(const std::vector<std::string>& argv);
 
 }  // namespace ostrimo::video_preview
