@@ -1,10 +1,11 @@
 #include "common/json_writer.hpp"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <vector>
+
+#include "common/number_text.hpp"
 
 namespace ostrimo {
 namespace {
@@ -23,38 +24,6 @@ bool is_plain_ascii(const std::string& text) {
     if (!PLAIN_BYTES[static_cast<unsigned char>(c)]) return false;
   }
   return true;
-}
-
-// number_text's form of a finite double, laid out in place: the shortest round-trip
-// digits, fixed notation for decimal exponents -4..15, else d.ddde±XX.
-void append_float(std::string& out, double value) {
-  char text[32];
-  const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
-  const char* at = text;
-  if (*at == '-') out += *at++;
-  const char* e = std::find(at, end, 'e');
-  char digits[24];
-  int count = 0;
-  for (const char* c = at; c < e; ++c) {
-    if (*c != '.') digits[count++] = *c;
-  }
-  int exponent = 0;
-  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
-  if (exponent < -4 || exponent >= 16) {
-    out.append(at, end);  // to_chars writes this form already: 1e+16, 2.5e-05
-  } else if (exponent < 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exponent - 1), '0');
-    out.append(digits, static_cast<std::size_t>(count));
-  } else if (exponent + 1 >= count) {
-    out.append(digits, static_cast<std::size_t>(count));
-    out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
-    out += ".0";
-  } else {
-    out.append(digits, static_cast<std::size_t>(exponent + 1));
-    out += '.';
-    out.append(digits + exponent + 1, static_cast<std::size_t>(count - exponent - 1));
-  }
 }
 
 template <typename Integer>
@@ -78,7 +47,7 @@ void append_scalar(std::string& out, const json& value) {
     case json::value_t::number_float: {
       const double number = value.get<double>();
       if (std::isfinite(number)) {
-        append_float(out, number);
+        append_number_text(out, number);
       } else {
         out += "null";
       }

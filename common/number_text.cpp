@@ -1,8 +1,8 @@
 #include "common/number_text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -16,47 +16,40 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 std::string number_text(double value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  // Scientific form of the shortest round-trip digits, laid out below.
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  std::string sci(buf, res.ptr);
-  std::string sign;
-  if (sci[0] == '-') {
-    sign = "-";
-    sci.erase(0, 1);
-  }
-  const auto e_pos = sci.find('e');
-  std::string digits = sci.substr(0, e_pos);
-  if (digits.size() > 1) digits.erase(1, 1);  // drop the point
-  const int exponent = std::atoi(sci.c_str() + e_pos + 1);
-  const int n = static_cast<int>(digits.size());
-
-  std::string out = sign;
-  if (exponent >= -4 && exponent < 16) {
-    if (exponent < 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-exponent - 1), '0');
-      out += digits;
-    } else if (exponent + 1 >= n) {
-      out += digits;
-      out.append(static_cast<std::size_t>(exponent + 1 - n), '0');
-      out += ".0";
-    } else {
-      out += digits.substr(0, static_cast<std::size_t>(exponent + 1));
-      out += '.';
-      out += digits.substr(static_cast<std::size_t>(exponent + 1));
-    }
-    return out;
-  }
-  out += digits.substr(0, 1);
-  if (n > 1) {
-    out += '.';
-    out += digits.substr(1);
-  }
-  char exp_buf[16];
-  std::snprintf(exp_buf, sizeof exp_buf, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-  out += exp_buf;
+  std::string out;
+  append_number_text(out, value);
   return out;
+}
+
+void append_number_text(std::string& out, double value) {
+  // The shortest round-trip digits in scientific form, laid out below.
+  char text[32];
+  const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  const char* at = text;
+  if (*at == '-') out += *at++;
+  const char* e = std::find(at, end, 'e');
+  char digits[24];
+  int count = 0;
+  for (const char* c = at; c < e; ++c) {
+    if (*c != '.') digits[count++] = *c;
+  }
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+  if (exponent < -4 || exponent >= 16) {
+    out.append(at, end);  // to_chars writes this form already: 1e+16, 2.5e-05
+  } else if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out.append(digits, static_cast<std::size_t>(count));
+  } else if (exponent + 1 >= count) {
+    out.append(digits, static_cast<std::size_t>(count));
+    out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+    out += ".0";
+  } else {
+    out.append(digits, static_cast<std::size_t>(exponent + 1));
+    out += '.';
+    out.append(digits + exponent + 1, static_cast<std::size_t>(count - exponent - 1));
+  }
 }
 
 std::string integer_text(std::int64_t value) { return std::to_string(value); }

@@ -12,6 +12,10 @@ namespace ostrimo {
 // "nan", "inf" and "-inf".
 std::string number_text(double value);
 
+// Appends number_text's form of a finite value to `out` without a string of its own,
+// for writers that lay out many numbers.
+void append_number_text(std::string& out, double value);
+
 // Decimal text of a whole number: 0, 5, -12.
 std::string integer_text(std::int64_t value);
 

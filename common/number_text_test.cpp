@@ -24,7 +24,12 @@ TEST(NumberText, ShortestFormWithAFraction) {
       {0.0, "0.0"},       {-0.0, "-0.0"},   {1048576.0, "1048576.0"}, {123456789012345.6, "123456789012345.6"},
       {5e-324, "5e-324"}, {DBL_MAX, "1.7976931348623157e+308"}, {0.1 + 0.2, "0.30000000000000004"},
   };
-  for (const auto& c : cases) EXPECT_EQ(number_text(c.value), c.text) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(number_text(c.value), c.text) << c.text;
+    std::string appended = "[";
+    append_number_text(appended, c.value);
+    EXPECT_EQ(appended, std::string("[") + c.text) << "appended after what is there";
+  }
 }
 
 TEST(NumberText, RandomValuesReadBackExactly) {
