@@ -6,8 +6,8 @@
 
 namespace ostrimo::cli {
 
-const ParserSpec& cli_parser_spec() {
-  static const ParserSpec table = {
+const OptionTable& cli_option_table() {
+  static const OptionTable table = {
       "ostrimo",
       "Ostrimo - Universal Media Converter CLI",
       "For GUI mode, run without arguments",
@@ -41,7 +41,7 @@ const ParserSpec& cli_parser_spec() {
 }
 
 CliParse parse_cli_options(const std::vector<std::string>& args) {
-  const ParserSpec& table = cli_parser_spec();
+  const OptionTable& table = cli_option_table();
   ParseOutcome outcome = parse_arguments(table, args);
   CliParse result{outcome.kind, {}, outcome.text};
   if (outcome.kind != ParseOutcome::Kind::parsed) return result;

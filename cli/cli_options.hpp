@@ -30,8 +30,8 @@ struct CliOptions {
   double preview_interval = 2.0;
 };
 
-// The parser's table: every option in help order.
-const ParserSpec& cli_parser_spec();
+// The command line's option table: every option in help order.
+const OptionTable& cli_option_table();
 
 struct CliParse {
   ParseOutcome::Kind kind = ParseOutcome::Kind::parsed;

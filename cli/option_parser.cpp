@@ -18,25 +18,25 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-const OptionSpec HELP_OPTION = {"help", 'h', "help", Arity::none, nullptr, "show this help message and exit"};
-const OptionSpec VERSION_OPTION = {"version", 0, "version", Arity::none, nullptr,
-                                   "show program's version number and exit"};
+const OptionRow HELP_OPTION = {"help", 'h', "help", Arity::none, nullptr, "show this help message and exit"};
+const OptionRow VERSION_OPTION = {"version", 0, "version", Arity::none, nullptr,
+                                  "show program's version number and exit"};
 
-std::vector<const OptionSpec*> all_options(const ParserSpec& table) {
-  std::vector<const OptionSpec*> all = {&HELP_OPTION};
+std::vector<const OptionRow*> all_options(const OptionTable& table) {
+  std::vector<const OptionRow*> all = {&HELP_OPTION};
   for (const auto& option : table.options) all.push_back(&option);
   all.push_back(&VERSION_OPTION);
   return all;
 }
 
-std::string metavar_of(const OptionSpec& option) {
+std::string metavar_of(const OptionRow& option) {
   if (option.metavar) return option.metavar;
   std::string upper = option.dest;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return upper;
 }
 
-std::string value_text(const OptionSpec& option) {
+std::string value_text(const OptionRow& option) {
   const std::string metavar = metavar_of(option);
   if (option.arity == Arity::one) return " " + metavar;
   if (option.arity == Arity::one_or_more) return fmt::format(" {0} [{0} ...]", metavar);
@@ -44,7 +44,7 @@ std::string value_text(const OptionSpec& option) {
 }
 
 // "-o/--output" as error messages name an option.
-std::string option_label(const OptionSpec& option) {
+std::string option_label(const OptionRow& option) {
   std::string label = option.short_name ? fmt::format("-{}/", option.short_name) : "";
   return label + "--" + option.long_name;
 }
@@ -58,8 +58,8 @@ bool looks_like_option(const std::string& arg) {
   return arg.size() > 1 && arg[0] == '-' && !looks_like_negative_number(arg);
 }
 
-const OptionSpec* find_long(const std::vector<const OptionSpec*>& options, const std::string& name) {
-  std::vector<const OptionSpec*> matches;
+const OptionRow* find_long(const std::vector<const OptionRow*>& options, const std::string& name) {
+  std::vector<const OptionRow*> matches;
   for (const auto* option : options) {
     if (name == option->long_name) return option;  // a full name wins over longer names
     if (std::strncmp(option->long_name, name.c_str(), name.size()) == 0) matches.push_back(option);
@@ -71,7 +71,7 @@ const OptionSpec* find_long(const std::vector<const OptionSpec*>& options, const
   throw UsageError(fmt::format("ambiguous option: --{} could match {}", name, names));
 }
 
-const OptionSpec* find_short(const std::vector<const OptionSpec*>& options, char name) {
+const OptionRow* find_short(const std::vector<const OptionRow*>& options, char name) {
   for (const auto* option : options) {
     if (option->short_name == name) return option;
   }
@@ -80,7 +80,7 @@ const OptionSpec* find_short(const std::vector<const OptionSpec*>& options, char
 
 class Parser {
  public:
-  Parser(const ParserSpec& table, const std::vector<std::string>& args)
+  Parser(const OptionTable& table, const std::vector<std::string>& args)
       : table_(table), options_(all_options(table)), args_(args) {}
 
   ParseOutcome run() {
@@ -141,7 +141,7 @@ class Parser {
   std::optional<ParseOutcome> long_option(const std::string& body) {
     const auto eq = body.find('=');
     const std::string name = body.substr(0, eq);
-    const OptionSpec* option = find_long(options_, name);
+    const OptionRow* option = find_long(options_, name);
     if (!option) {
       extra_.push_back("--" + body);
       return std::nullopt;
@@ -153,7 +153,7 @@ class Parser {
 
   std::optional<ParseOutcome> short_options(const std::string& body) {
     for (std::size_t i = 0; i < body.size(); ++i) {
-      const OptionSpec* option = find_short(options_, body[i]);
+      const OptionRow* option = find_short(options_, body[i]);
       if (!option) {
         std::string unknown = "-";
         unknown.append(body, i, std::string::npos);
@@ -170,7 +170,7 @@ class Parser {
     return std::nullopt;
   }
 
-  std::optional<ParseOutcome> apply(const OptionSpec& option, const std::optional<std::string>& attached) {
+  std::optional<ParseOutcome> apply(const OptionRow& option, const std::optional<std::string>& attached) {
     if (option.arity == Arity::none) {
       if (attached) throw UsageError(fmt::format("argument {}: ignored explicit argument '{}'", option_label(option), *attached));
       if (&option == &HELP_OPTION) return ParseOutcome{ParseOutcome::Kind::help, {}, help_text(table_)};
@@ -200,8 +200,8 @@ class Parser {
     return std::nullopt;
   }
 
-  const ParserSpec& table_;
-  std::vector<const OptionSpec*> options_;
+  const OptionTable& table_;
+  std::vector<const OptionRow*> options_;
   const std::vector<std::string>& args_;
   std::size_t pos_ = 0;
   bool only_positionals_ = false;
@@ -269,11 +269,11 @@ std::optional<std::vector<std::string>> ParsedArgs::values_of(const std::string&
   return it->second;
 }
 
-ParseOutcome parse_arguments(const ParserSpec& table, const std::vector<std::string>& args) {
+ParseOutcome parse_arguments(const OptionTable& table, const std::vector<std::string>& args) {
   return Parser(table, args).run();
 }
 
-std::string usage_text(const ParserSpec& table) {
+std::string usage_text(const OptionTable& table) {
   const std::string head = fmt::format("usage: {} ", table.prog);
   std::vector<std::string> parts;
   for (const auto* option : all_options(table)) {
@@ -293,7 +293,7 @@ std::string usage_text(const ParserSpec& table) {
   return out + line + "\n";
 }
 
-std::string help_text(const ParserSpec& table) {
+std::string help_text(const OptionTable& table) {
   std::string out = usage_text(table);
   out += fmt::format("\n{}\n\npositional arguments:\n", table.description);
   out += help_entry(table.positional, table.positional_help);

@@ -16,7 +16,8 @@ enum class Arity { none, one, one_or_more };
 // value is refused even when a later occurrence would replace it.
 enum class ValueKind { text, decimal };
 
-struct OptionSpec {
+// One row of the option table: one option, its value and its help.
+struct OptionRow {
   const char* long_name;  // without the dashes
   char short_name;        // 0 when none
   const char* dest;       // key of the parsed value
@@ -26,13 +27,14 @@ struct OptionSpec {
   ValueKind kind = ValueKind::text;
 };
 
-struct ParserSpec {
+// The option table of a program: its options in help order and the texts around them.
+struct OptionTable {
   const char* prog;
   const char* description;
   const char* epilog;
-  const char* positional;       // name of the optional positional argument
+  const char* positional;  // name of the optional positional argument
   const char* positional_help;
-  std::vector<OptionSpec> options;  // in help order; -h/--help and --version are added
+  std::vector<OptionRow> options;  // in help order; -h/--help and --version are added
   const char* version;
 };
 
@@ -56,9 +58,9 @@ struct ParseOutcome {
 
 // Parses the arguments (without the program name). Usage errors give the usage
 // line and "{prog}: error: {message}" in `text`.
-ParseOutcome parse_arguments(const ParserSpec& table, const std::vector<std::string>& args);
+ParseOutcome parse_arguments(const OptionTable& table, const std::vector<std::string>& args);
 
-std::string usage_text(const ParserSpec& table);
-std::string help_text(const ParserSpec& table);
+std::string usage_text(const OptionTable& table);
+std::string help_text(const OptionTable& table);
 
 }  // namespace ostrimo::cli
