@@ -89,11 +89,12 @@ std::optional<bool> preview_of(const Json& value) {
   return std::nullopt;
 }
 
-// A positive number, whole numbers kept whole so that 3 shows as "3".
+// A positive number (the rule of --preview-interval), whole numbers kept whole so that
+// 3 shows as "3".
 std::optional<Number> interval_of(const Json& value) {
   if (value.is_number_float()) {
     const double seconds = value.get<double>();
-    return seconds > 0.0 ? std::optional(Number::real(seconds)) : std::nullopt;
+    return is_positive_number(seconds) ? std::optional(Number::real(seconds)) : std::nullopt;
   }
   if (value.is_number_unsigned()) {
     const auto whole = value.get<std::uint64_t>();

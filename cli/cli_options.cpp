@@ -33,7 +33,7 @@ const OptionTable& cli_option_table() {
           {"preview", 0, "preview", Arity::none, nullptr,
            "Show live video preview during conversion (replaces progress bar)"},
           {"preview-interval", 0, "preview_interval", Arity::one, "SECONDS",
-           "Preview update interval in seconds (default: 2.0)", ValueKind::decimal},
+           "Preview update interval in seconds, a positive number (default: 2.0)", ValueKind::positive_number},
       },
       "Ostrimo 0.1",
   };

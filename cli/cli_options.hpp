@@ -40,7 +40,7 @@ struct CliParse {
 };
 
 // Parses the arguments (program name excluded), including the check that
-// --preview-interval is a number.
+// --preview-interval is a positive number, as a job file's preview_interval must be.
 CliParse parse_cli_options(const std::vector<std::string>& args);
 
 }  // namespace ostrimo::cli

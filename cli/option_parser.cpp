@@ -188,11 +188,15 @@ class Parser {
       throw UsageError(fmt::format("argument {}: expected {}", option_label(option),
                                    many ? "at least one argument" : "one argument"));
     }
-    if (option.kind == ValueKind::decimal) {
+    if (option.kind == ValueKind::positive_number) {
       for (const auto& value : values) {
-        double ignored = 0.0;
-        if (!parse_decimal(value, ignored)) {
+        double number = 0.0;
+        if (!parse_decimal(value, number)) {
           throw UsageError(fmt::format("argument {}: invalid float value: '{}'", option_label(option), value));
+        }
+        if (!is_positive_number(number)) {
+          throw UsageError(
+              fmt::format("argument {}: must be a positive number, got '{}'", option_label(option), value));
         }
       }
     }

@@ -14,7 +14,10 @@ enum class Arity { none, one, one_or_more };
 
 // What an option's values must be; checked at each occurrence, in order, so a bad
 // value is refused even when a later occurrence would replace it.
-enum class ValueKind { text, decimal };
+enum class ValueKind {
+  text,
+  positive_number,  // a decimal number above zero and finite (is_positive_number)
+};
 
 // One row of the option table: one option, its value and its help.
 struct OptionRow {

@@ -14,6 +14,7 @@ TEST(CliOptions, PrefixesAndExactNames) {
   EXPECT_EQ(parse({"--list-p", "MP4"}).options.list_profiles, "MP4");
   EXPECT_TRUE(parse({"--preview"}).options.preview);
   EXPECT_EQ(parse({"--preview-i", "0.5"}).options.preview_interval, 0.5);
+  EXPECT_EQ(parse({"--preview-interval", "1e-3"}).options.preview_interval, 0.001);
   EXPECT_EQ(parse({"--form=MKV"}).options.format, "MKV");
   EXPECT_TRUE(parse({"--no-stop"}).options.no_stop_on_error);
   EXPECT_TRUE(parse({"--show"}).options.show_octopus);
@@ -36,6 +37,11 @@ TEST(CliOptions, UsageErrors) {
       {{"--preview-interval", "abc"}, "argument --preview-interval: invalid float value: 'abc'"},
       {{"--preview-interval", "abc", "--preview-interval", "2"}, "argument --preview-interval: invalid float value: 'abc'"},
       {{"--preview-i=x", "--version"}, "argument --preview-interval: invalid float value: 'x'"},
+      {{"--preview-interval", "0"}, "argument --preview-interval: must be a positive number, got '0'"},
+      {{"--preview-interval", "-1.5"}, "argument --preview-interval: must be a positive number, got '-1.5'"},
+      {{"--preview-interval", "1e400"}, "argument --preview-interval: must be a positive number, got '1e400'"},
+      {{"--preview-interval=-0", "--preview-interval", "2"},
+       "argument --preview-interval: must be a positive number, got '-0'"},
       {{"--verbose=yes"}, "argument -v/--verbose: ignored explicit argument 'yes'"},
   };
   for (const auto& c : cases) {
@@ -97,7 +103,9 @@ TEST(CliOptions, HelpAndVersion) {
   EXPECT_EQ(help.kind, Kind::help);
   for (const char* part : {"Ostrimo - Universal Media Converter CLI", "For GUI mode, run without arguments",
                            "Input video file", "--list-profiles FORMAT", "--batch-json FILE",
-                           "--preview-interval SECONDS", "Preview update interval in seconds (default: 2.0)",
+                           "--preview-interval SECONDS\n"
+                           "                        Preview update interval in seconds, a positive number\n"
+                           "                        (default: 2.0)\n",
                            "Encoding profile (e.g., 'Balanced H.264')", "Show the Ostrimo mascot"}) {
     EXPECT_NE(help.text.find(part), std::string::npos) << part;
   }

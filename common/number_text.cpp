@@ -112,6 +112,8 @@ bool parse_decimal(const std::string& text, double& value) {
   return true;
 }
 
+bool is_positive_number(double value) { return value > 0.0 && std::isfinite(value); }
+
 bool parse_integer(const std::string& text, std::int64_t& value) {
   std::size_t begin = 0, end = text.size();
   while (begin < end && is_blank(text[begin])) ++begin;

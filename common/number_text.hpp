@@ -35,6 +35,10 @@ double round_decimals(double value, int decimals);
 // (5, 5.5, .5, 5.), optional exponent, optional blanks. No hex, inf or nan.
 bool parse_decimal(const std::string& text, double& value);
 
+// Whether the value is above zero and finite: the rule for lengths of time a user
+// gives, such as the preview interval on the command line and in job files.
+bool is_positive_number(double value);
+
 // Reads a whole decimal number with optional sign and surrounding blanks.
 bool parse_integer(const std::string& text, std::int64_t& value);
 
