@@ -1,0 +1,22 @@
+// Tcl and Tk opened while the program runs, so that the command line never loads them.
+#pragma once
+
+#include <string>
+#include <variant>
+
+struct Tcl_Interp;
+
+namespace ostrimo::gui::tk {
+
+// What a packager must install for the window (named in the message when it is missing).
+inline constexpr const char* TK_PACKAGES = "libtcl8.6 and libtk8.6";
+
+// Opens the Tcl and Tk 8.6 libraries (once per process), creates an interpreter with
+// Tcl's and Tk's libraries initialised and ttk available, on the display of the
+// environment, and binds the program's calls to it. `program_path` names the program
+// (argv[0]): Tk derives the application name that `send` knows from it.
+// Returns the interpreter, or a one-line description of what failed. Call only from
+// the thread that will run the window.
+std::variant<Tcl_Interp*, std::string> create_tk_interpreter(const std::string& program_path);
+
+}  // namespace ostrimo::gui::tk
