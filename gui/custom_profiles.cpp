@@ -5,6 +5,18 @@
 #include "gui/tk/dialogs.hpp"
 
 namespace ostrimo::gui {
+namespace {
+
+// The stored name of the selected profile when it is a custom one; otherwise shows
+// `refusal` in an error box and gives nothing.
+std::optional<std::string> selected_custom_name(CustomProfileHost& window, const char* refusal) {
+  const std::string profile = window.profile();
+  if (is_custom_display_name(profile)) return stored_profile_name(profile);
+  window.dialogs().show_error("Error", refusal);
+  return std::nullopt;
+}
+
+}  // namespace
 
 void save_custom_profile(CustomProfileHost& window) {
   tk::Dialogs& dialogs = window.dialogs();
@@ -34,37 +46,27 @@ void save_custom_profile(CustomProfileHost& window) {
 }
 
 void edit_custom_profile(CustomProfileHost& window) {
-  tk::Dialogs& dialogs = window.dialogs();
-  const std::string profile = window.profile();
-  if (!is_custom_display_name(profile)) {
-    dialogs.show_error("Error", "Only custom profiles can be edited");
-    return;
-  }
-  const std::string name = stored_profile_name(profile);
+  const std::optional<std::string> name = selected_custom_name(window, "Only custom profiles can be edited");
+  if (!name) return;
   AppSettings& settings = window.app_settings();
-  if (!settings.update_custom_profile(window.format(), name, window.codec_fields())) {
-    dialogs.show_error("Error", "Profile not found");
+  if (!settings.update_custom_profile(window.format(), *name, window.codec_fields())) {
+    window.dialogs().show_error("Error", "Profile not found");
     return;
   }
   save_settings(settings);
-  dialogs.show_info("Success", fmt::format("Profile '{}' updated!", name));
+  window.dialogs().show_info("Success", fmt::format("Profile '{}' updated!", *name));
 }
 
 void delete_custom_profile(CustomProfileHost& window) {
-  tk::Dialogs& dialogs = window.dialogs();
-  const std::string profile = window.profile();
-  if (!is_custom_display_name(profile)) {
-    dialogs.show_error("Error", "Only custom profiles can be deleted");
-    return;
-  }
-  const std::string name = stored_profile_name(profile);
+  const std::optional<std::string> name = selected_custom_name(window, "Only custom profiles can be deleted");
+  if (!name) return;
   const std::string format = window.format();
-  if (!dialogs.ask_yes_no("Confirm Delete", fmt::format("Delete custom profile '{}'?", name))) return;
+  if (!window.dialogs().ask_yes_no("Confirm Delete", fmt::format("Delete custom profile '{}'?", *name))) return;
   AppSettings& settings = window.app_settings();
-  settings.remove_custom_profiles(format, name);
+  settings.remove_custom_profiles(format, *name);
   save_settings(settings);
   window.on_format_change();
-  dialogs.show_info("Success", fmt::format("Profile '{}' deleted!", name));
+  window.dialogs().show_info("Success", fmt::format("Profile '{}' deleted!", *name));
 }
 
 }  // namespace ostrimo::gui
