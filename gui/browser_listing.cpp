@@ -9,11 +9,10 @@
 #include "common/path_text.hpp"
 #include "common/utf8_text.hpp"
 #include "platform/file_locations.hpp"
+#include "platform/folder_reader.hpp"
 
 namespace ostrimo::gui {
 namespace {
-
-namespace fs = std::filesystem;
 
 const std::string FOLDER_SIGN = "📁 ";
 const std::string DRIVE_SIGN = "💾 ";
@@ -28,42 +27,12 @@ struct Entry {
   std::string name;
 };
 
-// The size of a media file, or nothing when it cannot be read. Things that are neither
-// files nor folders (pipes, devices) have no data of their own: 0 bytes, as the system
-// reports for them.
-std::optional<std::uintmax_t> media_size(const std::string& path, std::error_code& error) {
-  const fs::path file(path);
-  const std::uintmax_t bytes = fs::file_size(file, error);
-  if (!error) return bytes;
-  std::error_code status_error;
-  const fs::file_status status = fs::status(file, status_error);
-  if (status_error || !fs::exists(status)) return std::nullopt;
-  if (fs::is_regular_file(status)) return std::nullopt;
-  error.clear();
-  return 0;
-}
-
 void fail(FolderListing& listing, const std::error_code& error) {
   listing.folder_rows.clear();
   listing.file_rows.clear();
   listing.failure = is_permission_error(error) ? FolderListing::Failure::permission_denied
                                                : FolderListing::Failure::other;
   listing.failure_text = error.message();
-}
-
-// The folder's entries in listing order.
-std::vector<Entry> read_entries(const std::string& folder, std::error_code& error) {
-  std::vector<Entry> entries;
-  fs::directory_iterator it(fs::path(folder), error);
-  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-    std::error_code type_error;  // an entry whose type cannot be read is no folder
-    Entry entry;
-    entry.is_folder = it->is_directory(type_error);
-    entry.name = it->path().filename().string();
-    entry.sort_key = to_lower_text(entry.name);
-    entries.push_back(std::move(entry));
-  }
-  return entries;
 }
 
 }  // namespace
@@ -98,32 +67,41 @@ std::vector<FolderRow> drive_rows(const std::string& folder, const platform::Dri
 FolderListing list_folder(const std::string& folder, const BrowserSystem& system) {
   FolderListing listing;
   if (system.drive_letters && system.drives) listing.folder_rows = drive_rows(folder, *system.drives);
-  std::error_code read_error;
-  std::vector<Entry> entries = read_entries(folder, read_error);
-  if (read_error) {
-    fail(listing, read_error);
+  platform::FolderReader reader(folder);
+  std::vector<platform::FolderEntry> read;
+  if (!reader.read_all(read)) {
+    fail(listing, reader.error());
     return listing;
+  }
+  std::vector<Entry> entries;
+  entries.reserve(read.size());
+  for (platform::FolderEntry& entry : read) {
+    std::string key = to_lower_text(entry.name);
+    entries.push_back({entry.is_folder, std::move(key), std::move(entry.name)});
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     if (a.is_folder != b.is_folder) return a.is_folder;
     return a.sort_key < b.sort_key;
   });
   for (const Entry& entry : entries) {
-    const std::string path = join_folder(folder, entry.name, system.drive_letters);
     if (entry.is_folder) {
-      listing.folder_rows.push_back({FolderRow::Kind::folder, FOLDER_SIGN + readable_utf8(entry.name), path});
+      listing.folder_rows.push_back({FolderRow::Kind::folder, FOLDER_SIGN + readable_utf8(entry.name),
+                                     join_folder(folder, entry.name, system.drive_letters)});
       continue;
     }
     if (!is_media_name(entry.name)) continue;
     std::error_code error;
-    const std::optional<std::uintmax_t> bytes = media_size(path, error);
+    const std::optional<std::uintmax_t> bytes = reader.size_of(entry.name, error);
     // A file that cannot be searched for makes the folder unreadable as a whole; one
     // whose size is gone (a dangling link, a file deleted meanwhile) is left out.
     if (is_permission_error(error)) {
       fail(listing, error);
       return listing;
     }
-    if (bytes) listing.file_rows.push_back({file_row_text(readable_utf8(entry.name), *bytes), path});
+    if (bytes) {
+      listing.file_rows.push_back({file_row_text(readable_utf8(entry.name), *bytes),
+                                   join_folder(folder, entry.name, system.drive_letters)});
+    }
   }
   return listing;
 }
@@ -187,6 +165,7 @@ std::string parent_folder(const std::string& folder, bool drive_letters) {
 }
 
 FolderCheck check_folder(const std::string& path) {
+  namespace fs = std::filesystem;
   std::error_code error;
   const fs::file_status status = fs::status(fs::path(path.empty() ? "." : path), error);
   if (!error) return {fs::is_directory(status) ? FolderCheck::Outcome::folder : FolderCheck::Outcome::not_a_folder, ""};
