@@ -1,0 +1,114 @@
+// The main window: the input file, the file browser, the format and profile pickers
+// with the custom-profile buttons and the description, the output name, the five
+// editable codec fields, the progress display and Convert; and the handlers that
+// keep them in step and remember the format and profile in the settings.
+//
+// Everything here runs on the window's thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "gui/custom_profiles.hpp"
+#include "gui/settings.hpp"
+#include "gui/tk/dialogs.hpp"
+#include "gui/tk/tk_session.hpp"
+
+namespace ostrimo::gui {
+
+class FileBrowser;
+
+// Tk names of the window's text variables.
+struct WindowVariables {
+  static constexpr const char* filename = "filename";
+  static constexpr const char* format_var = "format_var";
+  static constexpr const char* profile_var = "profile_var";
+  static constexpr const char* profile_desc_var = "profile_desc_var";
+  static constexpr const char* output_filename_var = "output_filename_var";
+  static constexpr const char* video_codec_var = "video_codec_var";
+  static constexpr const char* crf_var = "crf_var";
+  static constexpr const char* preset_var = "preset_var";
+  static constexpr const char* audio_codec_var = "audio_codec_var";
+  static constexpr const char* audio_bitrate_var = "audio_bitrate_var";
+};
+
+// Tk paths of the widgets other parts of the window refer to.
+struct WindowWidgets {
+  static constexpr const char* root = ".";
+  static constexpr const char* filename_entry = ".input.row.entry";
+  static constexpr const char* browse_button = ".input.row.browse";
+  static constexpr const char* browser_container = ".browser";
+  static constexpr const char* format_dropdown = ".format.dropdown";
+  static constexpr const char* profile_dropdown = ".profile.row.dropdown";
+  static constexpr const char* save_profile_btn = ".profile.row.save";
+  static constexpr const char* edit_profile_btn = ".profile.row.edit";
+  static constexpr const char* delete_profile_btn = ".profile.row.delete";
+  static constexpr const char* description_label = ".profile.description";
+  static constexpr const char* output_entry = ".output.entry";
+  static constexpr const char* progress_bar = ".progress.bar";
+  static constexpr const char* progress_label = ".progress.status";
+  static constexpr const char* convert_button = ".convert";
+};
+
+class MainWindow final : public CustomProfileHost {
+ public:
+  // Builds the window in its start-up order, from loading the settings file to the
+  // summary line (the event loop is the caller's: run_until_closed). Writes the
+  // settings file during start-up. `tk` and `dialogs` must outlive the window.
+  MainWindow(tk::TkSession& tk, tk::Dialogs& dialogs, std::string settings_file);
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Fills the profile picker for the chosen format and selects the remembered profile
+  // (or the first); gives the output name the format's extension.
+  void on_format_change() override;
+  // Fills the codec fields from the chosen profile and adapts the output name.
+  void on_profile_change();
+  // Shows the chosen profile's description.
+  void update_description();
+  // The write-trace handlers: the plain handler, then remember the choice and save.
+  void on_format_change_with_save();
+  void on_profile_change_with_save();
+  // Takes the chosen input file and proposes "{stem}_converted{ext}" as output name.
+  void on_file_selected(const std::string& path);
+  // The Browse button: the system's file-open dialog.
+  void browse_file_classic();
+  // The Convert button.
+  void convert_file();
+
+  // What the custom-profile commands use of the window.
+  std::string format() override { return get(WindowVariables::format_var); }
+  std::string profile() override { return get(WindowVariables::profile_var); }
+  void set_profile(const std::string& display_name) override { set(WindowVariables::profile_var, display_name); }
+  CodecFields codec_fields() override;
+  AppSettings& app_settings() override { return app_settings_; }
+  tk::Dialogs& dialogs() override { return dialogs_; }
+
+  tk::TkSession& tk() { return tk_; }
+  // The browser panel.
+  FileBrowser& file_browser() { return *file_browser_; }
+
+ private:
+  void build_window();
+  void build_input_section();
+  void build_browser();
+  void build_format_section();
+  void build_profile_picker();
+  void build_description();
+  void build_output_section();
+  void build_advanced_settings();
+  void build_progress_section();
+  void build_convert_button();
+  void build_summary_line();
+  void set_state(const char* widget, const char* state);
+  std::string get(const char* variable) { return tk_.get_var(variable); }
+  void set(const char* variable, const std::string& value) { tk_.set_var(variable, value); }
+
+  tk::TkSession& tk_;
+  tk::Dialogs& dialogs_;
+  AppSettings app_settings_;
+  std::unique_ptr<FileBrowser> file_browser_;
+};
+
+}  // namespace ostrimo::gui

@@ -1,0 +1,106 @@
+// The built program started without arguments, as a person starts it: the window on
+// a private X server, and the messages when it cannot open.
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "gui/theme.hpp"
+#include "gui/tk/tk_session.hpp"
+#include "platform/child_process.hpp"
+#include "testing/program_sandbox.hpp"
+#include "testing/x_screen.hpp"
+#include "testing/xvfb_display.hpp"
+
+namespace ostrimo::gui {
+namespace {
+
+using namespace std::chrono_literals;
+using ostrimo::testing::rgb;
+
+template <typename Found>
+auto wait_for(Found found, std::chrono::milliseconds limit = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto result = found();
+  while (!result && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+    result = found();
+  }
+  return result;
+}
+
+TEST(WindowProgramTest, StartedWithoutArgumentsItShowsTheThemedWindowAndEndsWithStatusZeroWhenClosed) {
+  ostrimo::testing::XvfbDisplay display;
+  ostrimo::testing::ProgramSandbox sandbox;
+  platform::ChildProcess program;
+  platform::ChildOptions options;
+  options.stdout_mode = platform::Stream::discard;
+  options.null_stdin = true;
+  ASSERT_FALSE(program.start({(sandbox.path() / "ostrimo").string()}, options));
+
+  const auto area = wait_for([&] { return ostrimo::testing::find_mapped_window(display.name(), "Ostrimo"); });
+  ASSERT_TRUE(area) << "no mapped window titled Ostrimo";
+  EXPECT_EQ(area->width, 850);
+  EXPECT_EQ(area->height, 900);
+  // Drawn once the idle redraws ran: wait until the theme's background fills much of it.
+  const auto background = rgb(std::string(tamsor("bg")));
+  const std::size_t area_pixels = static_cast<std::size_t>(area->width) * static_cast<std::size_t>(area->height);
+  auto shot = wait_for([&]() -> std::optional<ostrimo::testing::Screenshot> {
+    auto taken = ostrimo::testing::capture_screen(display.name());
+    if (taken && taken->count(background, *area) > area_pixels / 4) return taken;
+    return std::nullopt;
+  });
+  ASSERT_TRUE(shot) << "the window never showed its background colour";
+  shot->write_ppm(sandbox.path() / "window.ppm");
+  EXPECT_GT(shot->distinct_colours(*area), 20u);
+  EXPECT_GT(shot->count(rgb(std::string(tamsor("accent_green"))), *area), 500u);  // Convert
+  EXPECT_GT(shot->count(rgb(std::string(tamsor("frame"))), *area), 5000u);        // entries and pickers
+  EXPECT_TRUE(std::filesystem::exists(sandbox.path() / "settings.json"));
+
+  // Another Tk program reaches the window by its application name, as scripts can.
+  auto opened = tk::TkSession::open("ostrimo_probe");
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<tk::TkSession>>(opened));
+  auto& probe = *std::get<std::unique_ptr<tk::TkSession>>(opened);
+  EXPECT_EQ(probe.must({"send", "ostrimo", "set", "format_var"}), "MP4");
+  probe.call({"send", "-async", "ostrimo", "destroy", "."});
+  probe.update();
+  EXPECT_EQ(program.wait(), 0);
+}
+
+struct RefusalCase {
+  std::string name;
+  bool display;
+  bool hide_tk;
+  std::string expected_line;
+};
+
+TEST(WindowProgramTest, WithoutADisplayOrWithoutTkItSaysWhatIsMissingInOneLineAndEndsWithStatusOne) {
+  ostrimo::testing::ProgramSandbox sandbox;
+  const std::string preload = (ostrimo::testing::build_dir() / "libhide_tk_preload.so").string();
+  const std::vector<RefusalCase> cases = {
+      {"no display", false, false,
+       "[X] The window needs a display (DISPLAY is not set); run ostrimo --help for the command line.\n"},
+      {"no display and no Tk", false, true,
+       "[X] The window needs a display (DISPLAY is not set); run ostrimo --help for the command line.\n"},
+      {"no Tk", true, true,
+       "[X] Cannot open the window: the window needs Tcl/Tk 8.6 (cannot open libtcl8.6.so); install libtcl8.6 and "
+       "libtk8.6.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<ostrimo::testing::XvfbDisplay> display;
+    if (c.display) display.emplace();
+    else ::unsetenv("DISPLAY");
+    if (c.hide_tk) ::setenv("LD_PRELOAD", preload.c_str(), 1);
+    const auto result = sandbox.run("ostrimo", {});
+    ::unsetenv("LD_PRELOAD");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, c.expected_line);
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(std::filesystem::exists(sandbox.path() / "settings.json"));
+  }
+}
+
+}  // namespace
+}  // namespace ostrimo::gui

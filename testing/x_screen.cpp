@@ -1,0 +1,114 @@
+#include "testing/x_screen.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <fstream>
+#include <memory>
+#include <set>
+
+namespace ostrimo::testing {
+namespace {
+
+using DisplayPtr = std::unique_ptr<Display, int (*)(Display*)>;
+
+DisplayPtr open_display(const std::string& name) { return DisplayPtr(XOpenDisplay(name.c_str()), XCloseDisplay); }
+
+std::optional<WindowArea> search(Display* display, Window window, const std::string& title) {
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) && name) {
+    const bool same = title == name;
+    XFree(name);
+    XWindowAttributes attributes;
+    if (same && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+      int x = 0, y = 0;
+      Window child;
+      XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+      return WindowArea{x, y, attributes.width, attributes.height};
+    }
+  }
+  Window root, parent;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::optional<WindowArea> found;
+  if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !found; ++i) found = search(display, children[i], title);
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+int channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  const unsigned long max = mask >> shift;
+  return static_cast<int>(((pixel & mask) >> shift) * 255 / max);
+}
+
+}  // namespace
+
+Rgb rgb(const std::string& hex) {
+  const auto value = std::stoul(hex.substr(1), nullptr, 16);
+  return Rgb{static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
+             static_cast<std::uint8_t>(value)};
+}
+
+std::optional<WindowArea> find_mapped_window(const std::string& display_name, const std::string& title) {
+  DisplayPtr display = open_display(display_name);
+  if (!display) return std::nullopt;
+  return search(display.get(), DefaultRootWindow(display.get()), title);
+}
+
+std::optional<Screenshot> capture_screen(const std::string& display_name) {
+  DisplayPtr display = open_display(display_name);
+  if (!display) return std::nullopt;
+  Display* d = display.get();
+  const int screen = DefaultScreen(d);
+  Screenshot shot;
+  shot.width = DisplayWidth(d, screen);
+  shot.height = DisplayHeight(d, screen);
+  XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, static_cast<unsigned>(shot.width),
+                            static_cast<unsigned>(shot.height), AllPlanes, ZPixmap);
+  if (!image) return std::nullopt;
+  shot.pixels.reserve(static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height));
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      shot.pixels.push_back(Rgb{static_cast<std::uint8_t>(channel(pixel, image->red_mask)),
+                                static_cast<std::uint8_t>(channel(pixel, image->green_mask)),
+                                static_cast<std::uint8_t>(channel(pixel, image->blue_mask))});
+    }
+  }
+  XDestroyImage(image);
+  return shot;
+}
+
+std::size_t Screenshot::count(Rgb colour, const WindowArea& area) const {
+  std::size_t n = 0;
+  for (int y = area.y; y < area.y + area.height && y < height; ++y) {
+    for (int x = area.x; x < area.x + area.width && x < width; ++x) {
+      n += pixels[static_cast<std::size_t>(y * width + x)] == colour;
+    }
+  }
+  return n;
+}
+
+std::size_t Screenshot::distinct_colours(const WindowArea& area) const {
+  std::set<std::uint32_t> colours;
+  for (int y = area.y; y < area.y + area.height && y < height; ++y) {
+    for (int x = area.x; x < area.x + area.width && x < width; ++x) {
+      const Rgb& p = pixels[static_cast<std::size_t>(y * width + x)];
+      colours.insert(static_cast<std::uint32_t>(p.r << 16 | p.g << 8 | p.b));
+    }
+  }
+  return colours.size();
+}
+
+void Screenshot::write_ppm(const std::filesystem::path& file) const {
+  std::ofstream out(file, std::ios::binary);
+  out << "P6\n" << width << ' ' << height << "\n255\n";
+  for (const Rgb& p : pixels) out.put(static_cast<char>(p.r)).put(static_cast<char>(p.g)).put(static_cast<char>(p.b));
+}
+
+}  // namespace ostrimo::testing
