@@ -2,18 +2,24 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
-
-#include "stats/big_integer.hpp"
 
 namespace ostrimo {
 
 // The exact sum of finite doubles and whole numbers. Every double is a whole multiple
-// of 2^-1074, so the sum is held as a big integer times a power of two, and nothing
-// is rounded until mean() rounds once.
+// of 2^-1074, so the sum is held as a whole number of those units, wide enough for
+// 2^64 additions of the largest double, and nothing is rounded until mean() rounds once.
 class ExactSum {
  public:
+  ExactSum();
+  ExactSum(const ExactSum& other);
+  ExactSum(ExactSum&& other) noexcept;
+  ExactSum& operator=(const ExactSum& other);
+  ExactSum& operator=(ExactSum&& other) noexcept;
+  ~ExactSum();
+
   // Adds a finite value; non-finite values are the caller's to keep out.
   void add(double value);
   void add(std::int64_t value);
@@ -24,15 +30,14 @@ class ExactSum {
   // range gives an infinity (a mean of finite doubles never does).
   double mean(std::uint64_t count) const;
 
-  // The mean when it is a whole number within 64 bits (whole numbers only added).
+  // The mean when it is a whole number within 64 bits.
   std::optional<std::int64_t> whole_mean(std::uint64_t count) const;
 
  private:
-  void add_scaled(const boost::multiprecision::cpp_int& significand, int exponent);
+  struct Parts;  // the big integers, private to the source file
+  void add_magnitude(std::uint64_t magnitude, int position, bool negative);
 
-  boost::multiprecision::cpp_int sum_;  // the sum is sum_ * 2^exponent_
-  int exponent_ = 0;
-  bool empty_ = true;
+  std::unique_ptr<Parts> parts_;  // none until a value other than zero is added
 };
 
 // The correctly rounded arithmetic mean of the values; 0.0 for none.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -121,6 +122,79 @@ TEST(ExactMean, AgreesWithRationalArithmeticOnRandomValues) {
       }
     }
   }
+}
+
+// Whole numbers and doubles of every size mixed, divided by counts up to 2^64 - 1;
+// checked as above, and whole means against exact integer division.
+TEST(ExactMean, AgreesWithRationalArithmeticOnMixedSumsAndWideCounts) {
+  using boost::multiprecision::cpp_int;
+  using boost::multiprecision::cpp_rational;
+  std::mt19937_64 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    ExactSum sum;
+    cpp_rational exact = 0;
+    bool whole = true;
+    const int additions = 1 + static_cast<int>(random() % 9);
+    for (int i = 0; i < additions; ++i) {
+      switch (random() % 3) {
+        case 0: {
+          const auto value = static_cast<std::int64_t>(random());
+          sum.add(value);
+          exact += value;
+          break;
+        }
+        case 1: {
+          const std::uint64_t value = random() >> (random() % 64);
+          sum.add(value);
+          exact += cpp_rational(cpp_int(value));
+          break;
+        }
+        default: {
+          double value;
+          do value = std::bit_cast<double>(random()); while (!std::isfinite(value));
+          sum.add(value);
+          exact += cpp_rational(value);
+          whole = false;
+        }
+      }
+    }
+    const std::uint64_t count = std::max<std::uint64_t>(1, random() >> (random() % 64));
+    const cpp_rational quotient = exact / cpp_rational(cpp_int(count));
+    const double mean = sum.mean(count);
+    if (!std::isfinite(mean)) {
+      ASSERT_GT(abs(quotient), cpp_rational(MAX)) << std::hexfloat << mean;
+      continue;
+    }
+    const cpp_rational error = abs(cpp_rational(mean) - quotient);
+    for (const double neighbour : {std::nextafter(mean, -INFINITY), std::nextafter(mean, INFINITY)}) {
+      if (!std::isfinite(neighbour)) continue;
+      const cpp_rational other = abs(cpp_rational(neighbour) - quotient);
+      ASSERT_LE(error, other) << std::hexfloat << mean << " count " << count;
+      if (error == other) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(mean) & 1, 0u) << std::hexfloat << mean;
+      }
+    }
+    if (whole) {
+      const bool fits = denominator(quotient) == 1 && abs(numerator(quotient)) < (cpp_int(1) << 63);
+      const auto whole_mean = sum.whole_mean(count);
+      ASSERT_EQ(whole_mean.has_value(), fits) << numerator(quotient) << "/" << denominator(quotient);
+      if (fits) {
+        ASSERT_EQ(cpp_int(*whole_mean), numerator(quotient));
+      }
+    }
+  }
+}
+
+TEST(ExactMean, CopiesAreIndependent) {
+  ExactSum sum;
+  sum.add(std::int64_t{3});
+  ExactSum copy = sum;
+  copy.add(std::int64_t{3});
+  EXPECT_EQ(sum.whole_mean(1), 3);
+  EXPECT_EQ(copy.whole_mean(1), 6);
+  ExactSum empty;
+  copy = empty;
+  EXPECT_EQ(copy.mean(1), 0.0);
 }
 
 TEST(Median, TakesTheMiddleOrTheFloatMeanOfTheTwoMiddles) {
