@@ -15,11 +15,14 @@ using W = WindowWidgets;
 
 constexpr const char* CONVERTED_SUFFIX = "_converted";
 
-const std::vector<tk::FileType> OPEN_FILE_TYPES = {
-    {"Video files", "*.mkv *.mp4 *.avi *.mov *.flv *.webm *.wmv *.m4v *.mpg *.mpeg"},
-    {"Audio files", "*.mp3 *.wav *.flac *.aac *.m4a *.ogg *.wma"},
-    {"All files", "*.*"},
-};
+// The Browse dialog's filters (made when asked: the command line never needs them).
+std::vector<tk::FileType> open_file_types() {
+  return {
+      {"Video files", "*.mkv *.mp4 *.avi *.mov *.flv *.webm *.wmv *.m4v *.mpg *.mpeg"},
+      {"Audio files", "*.mp3 *.wav *.flac *.aac *.m4a *.ogg *.wma"},
+      {"All files", "*.*"},
+  };
+}
 
 // The stem of a name or path: everything before the extension's dot.
 std::string stem_of(const std::string& name) { return split_extension(name).stem; }
@@ -277,7 +280,7 @@ void MainWindow::browse_file_classic() {
   std::string folder = file_browser_ ? file_browser_->current_path() : std::string();
   const std::string current = get(V::filename);
   if (folder.empty() && !current.empty()) folder = directory_of(normal_path(current));
-  const std::string path = dialogs_.choose_file_to_open(folder, OPEN_FILE_TYPES);
+  const std::string path = dialogs_.choose_file_to_open(folder, open_file_types());
   if (path.empty()) return;
   set(V::filename, path);
   if (file_browser_) file_browser_->set_path(path);
