@@ -6,6 +6,7 @@
 // both lists refilled, the count label set, and the window redrawn. The window runs on
 // a private X server.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -44,22 +45,37 @@ const testing::TempDir& big_folder() {
   (void)made;
   return dir;
 }
+// Made on the first call.
 std::string folder() { return (big_folder().path() / "big").string(); }
 
+// CPU seconds used by the finished child processes so far.
+double children_cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The CPU column counts this process only; `child_cpu_ms` is the CPU time of ls itself.
 void BM_LsLong(benchmark::State& state) {
   platform::ChildOptions options;
   options.stdout_mode = platform::Stream::discard;
   options.null_stdin = true;
+  const std::string listed = folder();  // made before the clock runs
+  const double cpu_before = children_cpu_seconds();
   for (auto _ : state) {
     platform::ChildProcess ls;
-    if (ls.start({"ls", "-l", folder()}, options) || ls.wait() != 0) state.SkipWithError("ls -l failed");
+    if (ls.start({"ls", "-l", listed}, options) || ls.wait() != 0) state.SkipWithError("ls -l failed");
   }
+  state.counters["child_cpu_ms"] = benchmark::Counter((children_cpu_seconds() - cpu_before) * 1000,
+                                                      benchmark::Counter::kAvgIterations);
 }
 
 void BM_ListFolder(benchmark::State& state) {
   const gui::BrowserSystem system{false, nullptr, "/"};
+  const std::string listed = folder();
   std::size_t files = 0;
-  for (auto _ : state) files = gui::list_folder(folder(), system).file_rows.size();
+  for (auto _ : state) files = gui::list_folder(listed, system).file_rows.size();
   state.counters["media_files"] = static_cast<double>(files);
 }
 

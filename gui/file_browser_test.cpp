@@ -223,6 +223,19 @@ TEST_F(FileBrowserTest, Navigates) {
   click(browser->up_button);  // "." has no parent
   EXPECT_EQ(path_field(), ".");
 
+  // A folder whose name is not UTF-8: shown readably, entered, and Return in the
+  // unchanged field still means that folder.
+  const std::string latin1 = (d / "caf\xe9").string();
+  make_file(fs::path(latin1) / "clip.mp4", 0);
+  browser->set_path(latin1);
+  EXPECT_EQ(path_field(), (d / "caf\xef\xbf\xbd").string());
+  type_path(path_field());
+  EXPECT_TRUE(dialogs.take().empty());
+  EXPECT_EQ(browser->current_path(), latin1);
+  EXPECT_EQ(remembered.back(), latin1);
+  double_click(browser->file_list, 0);
+  EXPECT_EQ(selected.back(), latin1 + "/clip.mp4");
+
   // The classic file dialog's choice: a file shows its folder; nothing there changes nothing.
   browser->set_path((d / "A" / "clip.mp4").string());
   EXPECT_EQ(browser->current_path(), (d / "A").string());
