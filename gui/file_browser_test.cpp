@@ -14,6 +14,7 @@
 #include "testing/fake_drives.hpp"
 #include "testing/file_permissions.hpp"
 #include "testing/program_sandbox.hpp"
+#include "testing/scripted_dialogs.hpp"
 #include "testing/xvfb_display.hpp"
 
 namespace ostrimo::gui {
@@ -22,26 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 
-// Dialogs answered by the test: every box is recorded as "title: message".
-class RecordedDialogs final : public tk::Dialogs {
- public:
-  void show_error(const std::string& title, const std::string& message) override { record(title, message); }
-  void show_info(const std::string& title, const std::string& message) override { record(title, message); }
-  void show_warning(const std::string& title, const std::string& message) override { record(title, message); }
-  bool ask_yes_no(const std::string& title, const std::string& question) override {
-    record(title, question);
-    return false;
-  }
-  std::optional<std::string> ask_text(const std::string&, const std::string&) override { return std::nullopt; }
-  std::string choose_file_to_open(const std::string&, const std::vector<tk::FileType>&) override { return ""; }
-
-  // The boxes shown since the last call.
-  Texts take() { return std::exchange(boxes_, {}); }
-
- private:
-  void record(const std::string& title, const std::string& message) { boxes_.push_back(title + ": " + message); }
-  Texts boxes_;
-};
+// The boxes shown since the last call, as "title: message".
+Texts take_boxes(testing::ScriptedDialogs& dialogs) {
+  Texts boxes;
+  for (const testing::ShownDialog& shown : dialogs.take_shown()) boxes.push_back(shown.title + ": " + shown.message);
+  return boxes;
+}
 
 void make_file(const fs::path& path, std::uintmax_t bytes) {
   fs::create_directories(path.parent_path());
@@ -116,7 +103,7 @@ class FileBrowserTest : public ::testing::Test {
   fs::path start_directory = fs::current_path();
   testing::XvfbDisplay display;
   std::unique_ptr<tk::TkSession> tk;
-  RecordedDialogs dialogs;
+  testing::ScriptedDialogs dialogs;
   std::unique_ptr<FileBrowser> browser;
   Texts remembered;
   Texts selected;
@@ -145,7 +132,7 @@ TEST_F(FileBrowserTest, ListsAFolderAndSelectsFilesByTheirOwnPaths) {
                    "x [exec rm -rf y] {z} $HOME \\ ; w.webm (0.0 MB)", "Überfahrt 🎬.mkv (0.0 MB)",
                    "📁 fake.mp4 (0.0 MB)"}));
   EXPECT_EQ(count_label(), "8 media file(s)");
-  EXPECT_TRUE(dialogs.take().empty());
+  EXPECT_TRUE(take_boxes(dialogs).empty());
 
   // Every row selects its own file, by a double-click or by Select File.
   const Texts files = {"-rf.mov", "bad \xe9 byte.mp3", "empty.mp4", "MOVIE.MKV", "Trip (part 2).mp4",
@@ -176,7 +163,7 @@ TEST_F(FileBrowserTest, ListsAFolderAndSelectsFilesByTheirOwnPaths) {
   select_rows(browser->file_list, {3});
   click(browser->select_button);
   EXPECT_EQ(selected.size(), 1u);
-  EXPECT_TRUE(dialogs.take().empty());
+  EXPECT_TRUE(take_boxes(dialogs).empty());
 
   // A folder named like a drive row is entered as a folder.
   double_click(browser->folder_list, 4);
@@ -208,12 +195,12 @@ TEST_F(FileBrowserTest, Navigates) {
   EXPECT_EQ(path_field(), (d / "A" / "deeper").string());
   for (const std::string& typed : {(d / "A" / "clip.mp4").string(), std::string("/no/such/place")}) {
     type_path(typed);
-    EXPECT_EQ(dialogs.take(), Texts{"Error: Invalid directory path"});
+    EXPECT_EQ(take_boxes(dialogs), Texts{"Error: Invalid directory path"});
     EXPECT_EQ(path_field(), typed);  // the field keeps what was typed
     EXPECT_EQ(browser->current_path(), (d / "A" / "deeper").string());
   }
   type_path("/" + std::string(300, 'n'));
-  EXPECT_EQ(dialogs.take(), Texts{"Error: Cannot navigate to path: File name too long"});
+  EXPECT_EQ(take_boxes(dialogs), Texts{"Error: Cannot navigate to path: File name too long"});
   fs::current_path(d / "A");
   type_path("");
   EXPECT_EQ(path_field(), ".");
@@ -230,7 +217,7 @@ TEST_F(FileBrowserTest, Navigates) {
   browser->set_path(latin1);
   EXPECT_EQ(path_field(), (d / "caf\xef\xbf\xbd").string());
   type_path(path_field());
-  EXPECT_TRUE(dialogs.take().empty());
+  EXPECT_TRUE(take_boxes(dialogs).empty());
   EXPECT_EQ(browser->current_path(), latin1);
   EXPECT_EQ(remembered.back(), latin1);
   double_click(browser->file_list, 0);
@@ -250,7 +237,7 @@ TEST_F(FileBrowserTest, Navigates) {
   click(browser->up_button);
   EXPECT_EQ(path_field(), "/");
   EXPECT_EQ(remembered.size(), refreshes);
-  EXPECT_TRUE(dialogs.take().empty());
+  EXPECT_TRUE(take_boxes(dialogs).empty());
 }
 
 TEST_F(FileBrowserTest, AFolderThatCannotBeReadStaysShownAndRemembered) {
@@ -265,21 +252,21 @@ TEST_F(FileBrowserTest, AFolderThatCannotBeReadStaysShownAndRemembered) {
 
   // A remembered path that is a file is shown, and fails to read.
   open_browser((d / "file.mkv").string(), posix(d));
-  EXPECT_EQ(dialogs.take(), Texts{"Error: Error reading directory: Not a directory"});
+  EXPECT_EQ(take_boxes(dialogs), Texts{"Error: Error reading directory: Not a directory"});
   EXPECT_EQ(remembered, Texts{(d / "file.mkv").string()});
   EXPECT_EQ(count_label(), "");
   click(browser->up_button);
   EXPECT_EQ(count_label(), "2 media file(s)");
 
   double_click(browser->folder_list, 0);
-  EXPECT_EQ(dialogs.take(), Texts{"Error: Permission denied to access this folder"});
+  EXPECT_EQ(take_boxes(dialogs), Texts{"Error: Permission denied to access this folder"});
   EXPECT_EQ(path_field(), (d / "locked").string());
   EXPECT_EQ(remembered.back(), (d / "locked").string());
   EXPECT_TRUE(rows(browser->folder_list).empty());
   EXPECT_TRUE(rows(browser->file_list).empty());
   EXPECT_EQ(count_label(), "2 media file(s)");  // kept from before
   click(browser->refresh_button);
-  EXPECT_EQ(dialogs.take(), Texts{"Error: Permission denied to access this folder"});
+  EXPECT_EQ(take_boxes(dialogs), Texts{"Error: Permission denied to access this folder"});
   click(browser->up_button);
   EXPECT_EQ(browser->current_path(), d.string());
 
@@ -379,7 +366,7 @@ TEST_F(DrivePickerTest, DriveRowsAndThePickerReachTheOtherDrives) {
   EXPECT_EQ(tk->must({"winfo", "exists", ".drive_picker"}), "0");
   EXPECT_EQ(tk->must({"grab", "current"}), "");
   EXPECT_EQ(rows(browser->folder_list), (Texts{"💾 D:", "📁 Videos"}));
-  EXPECT_TRUE(dialogs.take().empty());
+  EXPECT_TRUE(take_boxes(dialogs).empty());
 }
 
 TEST_F(DrivePickerTest, CancelChangesNothingAndDrivesThatCannotBeReadAreReported) {
@@ -395,7 +382,7 @@ TEST_F(DrivePickerTest, CancelChangesNothingAndDrivesThatCannotBeReadAreReported
     select_rows(browser->drive_picker_list, {2});
     click(browser->drive_picker + ".buttons.select");
   });
-  EXPECT_EQ(dialogs.take(), Texts{"Error: Error reading directory: No such file or directory"});
+  EXPECT_EQ(take_boxes(dialogs), Texts{"Error: Error reading directory: No such file or directory"});
   EXPECT_EQ(path_field(), "E:\\");
 }
 
@@ -412,7 +399,7 @@ TEST_F(DrivePickerTest, FallbacksAndNoDrives) {
 
   drives.existing_roots.clear();
   browser->show_drives();
-  EXPECT_EQ(dialogs.take(), Texts{"No Drives Found: Could not detect any drives. This might be a permissions "
+  EXPECT_EQ(take_boxes(dialogs), Texts{"No Drives Found: Could not detect any drives. This might be a permissions "
                                   "issue.\n\nTry typing the drive path directly in the path bar (e.g., E:\\)"});
 }
 
