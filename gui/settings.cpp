@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <unordered_map>
 
 #include "common/json_reader.hpp"
 #include "common/json_writer.hpp"
@@ -148,6 +147,15 @@ std::vector<DisplayedProfile> AppSettings::custom_profiles(std::string_view form
   return profiles;
 }
 
+std::optional<ProfileRecord> AppSettings::last_custom_profile(std::string_view format_name,
+                                                             std::string_view name) const {
+  const json* list = custom_list(format_name);
+  if (!list) return std::nullopt;
+  const auto record = std::find_if(list->rbegin(), list->rend(), [&](const json& r) { return has_name(r, name); });
+  if (record == list->rend()) return std::nullopt;
+  return profile_record(*record);
+}
+
 bool AppSettings::has_custom_profile(std::string_view format_name, std::string_view name) const {
   const json* list = custom_list(format_name);
   return list && std::any_of(list->begin(), list->end(), [&](const json& record) { return has_name(record, name); });
@@ -194,13 +202,15 @@ std::vector<DisplayedProfile> get_all_profiles(const AppSettings& settings, std:
   const FormatEntry* format = FORMATS.find(format_name);
   if (!format) return profiles;
   for (const Profile& profile : format->profiles) profiles.push_back({profile.name, profile.record});
+  // Custom display names never equal a catalogue name (those lack the prefix), so only
+  // custom entries can repeat.
+  std::unordered_map<std::string, std::size_t> custom_places;
   for (DisplayedProfile& custom : settings.custom_profiles(format_name)) {
-    const auto same = std::find_if(profiles.begin(), profiles.end(),
-                                   [&](const DisplayedProfile& p) { return p.display_name == custom.display_name; });
-    if (same != profiles.end()) {
-      same->record = std::move(custom.record);
-    } else {
+    const auto [place, added] = custom_places.try_emplace(custom.display_name, profiles.size());
+    if (added) {
       profiles.push_back(std::move(custom));
+    } else {
+      profiles[place->second].record = std::move(custom.record);
     }
   }
   return profiles;
@@ -208,10 +218,13 @@ std::vector<DisplayedProfile> get_all_profiles(const AppSettings& settings, std:
 
 std::optional<ProfileRecord> find_profile(const AppSettings& settings, std::string_view format_name,
                                           std::string_view display_name) {
-  for (DisplayedProfile& profile : get_all_profiles(settings, format_name)) {
-    if (profile.display_name == display_name) return std::move(profile.record);
+  const FormatEntry* format = FORMATS.find(format_name);
+  if (!format) return std::nullopt;
+  if (!is_custom_display_name(display_name)) {
+    const ProfileRecord* record = format->find_profile(display_name);
+    return record ? std::optional(*record) : std::nullopt;
   }
-  return std::nullopt;
+  return settings.last_custom_profile(format_name, stored_profile_name(display_name));
 }
 
 }  // namespace ostrimo::gui

@@ -83,6 +83,9 @@ class AppSettings {
   // missing or not text are empty; `extra_params` is used when it is a list of texts.
   std::vector<DisplayedProfile> custom_profiles(std::string_view format_name) const;
 
+  // The profile of the format's last record named exactly `name` (the one a repeated
+  // name shows), or nothing.
+  std::optional<ProfileRecord> last_custom_profile(std::string_view format_name, std::string_view name) const;
   // Whether the format's list holds a record whose `name` is exactly `name`.
   bool has_custom_profile(std::string_view format_name, std::string_view name) const;
   // Appends a new record (name, the five fields, an empty `extra_params`, description

@@ -270,6 +270,8 @@ TEST(Settings, AllProfilesJoinCatalogueAndCustomProfiles) {
   } lookups[] = {
       {"MP4", "Balanced H.264", "23"},
       {"MP4", "\U0001F527 Web", "23"},
+      {"MP4", "\U0001F527 Tiny", "41"},  // the later of two records with one name
+      {"MP4", "\U0001F527 Balanced H.264", std::nullopt},
       {"MP4", "Web", std::nullopt},
       {"MKV", "\U0001F527 Web", std::nullopt},
       {"MP5", "Balanced H.264", std::nullopt},
@@ -278,6 +280,13 @@ TEST(Settings, AllProfilesJoinCatalogueAndCustomProfiles) {
   for (const auto& l : lookups) {
     const auto found = find_profile(settings, l.format, l.display_name);
     EXPECT_EQ(found ? std::optional(found->crf) : std::nullopt, l.crf) << l.format << " / " << l.display_name;
+  }
+  // The lookup agrees with the list for every entry of it.
+  for (const DisplayedProfile& entry : mp4) {
+    const auto found = find_profile(settings, "MP4", entry.display_name);
+    ASSERT_TRUE(found) << entry.display_name;
+    EXPECT_EQ(found->crf, entry.record.crf) << entry.display_name;
+    EXPECT_EQ(found->description, entry.record.description) << entry.display_name;
   }
   const auto voice = find_profile(settings, "Audio Only", "\U0001F527 Voice");
   ASSERT_TRUE(voice);
