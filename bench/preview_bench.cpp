@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "catalogue/media_tools.hpp"
+#include "conversion/media_tools.hpp"
 #include "platform/child_process.hpp"
 #include "preview/video_preview.hpp"
 

@@ -5,10 +5,8 @@
 #include <cstdio>
 
 #include "cli/batch_job.hpp"
-#include "cli/convert_file.hpp"
 #include "cli/job_file.hpp"
 #include "common/path_text.hpp"
-#include "platform/interrupt.hpp"
 
 namespace ostrimo::cli {
 namespace {
@@ -46,12 +44,14 @@ std::optional<std::vector<BatchJob>> load_and_validate(const std::string& json_f
   return valid;
 }
 
-bool run_job(const BatchJob& job, std::size_t number, std::size_t total, bool verbose) {
+bool run_job(const BatchJob& job, std::size_t number, std::size_t total, bool verbose,
+             const ConversionContext& context) {
   fmt::print("\n{}\n[{}/{}] Job {}: {}\n{}\n", SEPARATOR, number, total, number, item_name(job.input), SEPARATOR);
   fmt::print("[>] Format: {} -> {}\n", job.format_name, job.profile_name);
   std::fflush(stdout);
-  return convert_file_cli(job.input, job.output, job.format_name, job.profile_name, verbose, job.start_time,
-                          job.end_time, job.duration, job.preview, job.preview_interval);
+  const ConversionRequest request{job.input, job.output, job.format_name, job.profile_name,
+                                  {job.start_time, job.end_time, job.duration}};
+  return convert_file_cli(request, {verbose, job.preview, job.preview_interval}, context);
 }
 
 void print_stop(std::size_t number, std::size_t successes, std::size_t failures, std::size_t total) {
@@ -77,7 +77,8 @@ void print_file_summary(std::size_t successes, const std::vector<std::string>& f
 
 }  // namespace
 
-int batch_convert_json(const std::string& json_file, bool verbose, bool stop_on_error) {
+int batch_convert_json(const std::string& json_file, const ConversionContext& context, bool verbose,
+                       bool stop_on_error) {
   const auto jobs = load_and_validate(json_file);
   if (!jobs) return 1;
   const std::size_t total = jobs->size();
@@ -85,8 +86,8 @@ int batch_convert_json(const std::string& json_file, bool verbose, bool stop_on_
   std::vector<std::string> failed;
   for (std::size_t i = 0; i < total; ++i) {
     const BatchJob& job = (*jobs)[i];
-    const bool ok = run_job(job, i + 1, total, verbose);
-    if (platform::interrupted()) return INTERRUPTED_STATUS;
+    const bool ok = run_job(job, i + 1, total, verbose, context);
+    if (context.cancel.cancelled()) return INTERRUPTED_STATUS;
     if (ok) {
       ++successes;
       continue;
@@ -102,8 +103,8 @@ int batch_convert_json(const std::string& json_file, bool verbose, bool stop_on_
 }
 
 int batch_convert(const std::vector<std::string>& files, const std::string& format_name,
-                  const std::string& profile_name, bool verbose, const ClipValue& start_time,
-                  const ClipValue& end_time, const ClipValue& duration) {
+                  const std::string& profile_name, const ConversionContext& context, bool verbose,
+                  const ClipRange& clip) {
   if (files.empty()) {
     fmt::print("[X] No files specified for batch conversion\n");
     return 1;
@@ -115,9 +116,9 @@ int batch_convert(const std::vector<std::string>& files, const std::string& form
   for (std::size_t i = 0; i < total; ++i) {
     fmt::print("\n{}\n[{}/{}] Processing: {}\n{}\n", SEPARATOR, i + 1, total, item_name(files[i]), SEPARATOR);
     std::fflush(stdout);
-    const bool ok = convert_file_cli(files[i], std::nullopt, format_name, profile_name, verbose, start_time,
-                                     end_time, duration, false, Number::real(2.0));
-    if (platform::interrupted()) return INTERRUPTED_STATUS;
+    const ConversionRequest request{files[i], std::nullopt, format_name, profile_name, clip};
+    const bool ok = convert_file_cli(request, {verbose, false, Number::real(2.0)}, context);
+    if (context.cancel.cancelled()) return INTERRUPTED_STATUS;
     if (ok) ++successes;
     else failed.push_back(item_name(files[i]));
   }

@@ -4,18 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "cli/convert_file.hpp"
 #include "common/clip_value.hpp"
 
 namespace ostrimo::cli {
 
 // Validates every job of the file, then converts them in order. Returns 0 when every
 // job succeeded, else 1.
-int batch_convert_json(const std::string& json_file, bool verbose = false, bool stop_on_error = true);
+int batch_convert_json(const std::string& json_file, const ConversionContext& context, bool verbose = false,
+                       bool stop_on_error = true);
 
 // Converts every listed file with one format, profile and clip range. Returns 0 when
-// every file succeeded, else 1.
+// every file succeeded, 130 when the token was cancelled, else 1.
 int batch_convert(const std::vector<std::string>& files, const std::string& format_name,
-                  const std::string& profile_name, bool verbose = false, const ClipValue& start_time = {},
-                  const ClipValue& end_time = {}, const ClipValue& duration = {});
+                  const std::string& profile_name, const ConversionContext& context, bool verbose = false,
+                  const ClipRange& clip = {});
 
 }  // namespace ostrimo::cli

@@ -255,7 +255,8 @@ TEST_F(BatchRun, JobValuesBecomeTheArgumentList) {
       {{{"start", 0}}, {}, {}, "_converted.mkv"},
       {{{"start", 0.0}, {"duration", nullptr}}, {}, {}, "_converted.mkv"},
       {{{"start", "0"}}, {"-ss", "0"}, {}, "_clip.mkv"},
-      {{{"start", 5}, {"end", "00:00:10"}}, {"-ss", "5"}, {"-to", "00:00:10"}, "_clip.mkv"},
+      // Beside a start the end goes before the input, so it is measured in the input's time.
+      {{{"start", 5}, {"end", "00:00:10"}}, {"-ss", "5", "-to", "00:00:10"}, {}, "_clip.mkv"},
       {{{"end", 10.0}}, {}, {"-to", "10.0"}, "_clip.mkv"},
       {{{"duration", 1.5e1}, {"start", 2}, {"end", 10}}, {"-ss", "2"}, {"-t", "15.0"}, "_clip.mkv"},
       {{{"start", 18446744073709551615ull}}, {"-ss", "18446744073709551615"}, {}, "_clip.mkv"},

@@ -4,14 +4,14 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
+#include <memory>
 
-#include "catalogue/media_tools.hpp"
 #include "catalogue/output_files.hpp"
-#include "cli/conversion_plan.hpp"
-#include "cli/conversion_run.hpp"
+#include "cli/progress_line.hpp"
 #include "common/path_text.hpp"
-#include "platform/interrupt.hpp"
+#include "conversion/conversion_plan.hpp"
+#include "conversion/conversion_runner.hpp"
+#include "conversion/media_tools.hpp"
 #include "platform/terminal.hpp"
 #include "preview/live_preview.hpp"
 #include "preview/video_preview.hpp"
@@ -23,69 +23,66 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Job {
-  std::string input;   // normal form of the input path
-  std::string output;  // normal form of the output path
+  ConversionPlan plan;
   std::string format_name;
   std::string profile_name;
-  const ProfileRecord* profile = nullptr;
-  std::vector<std::string> args;
-  bool verbose = false;
+  bool replace_agreed = false;
 };
 
-// The checks that come before anything is printed; false after reporting a failure.
-bool check_request(const std::string& input_file, const std::string& format_name, const std::string& profile_name) {
-  if (!path_exists(input_file)) {
-    fmt::print("[X] Error: Input file not found: {}\n", input_file);
-    return false;
+struct PreviewSettings {
+  int width = 60;
+  int height = 12;
+  double interval = 2.0;
+};
+
+// Prints why a request cannot run.
+void print_fault(RequestFault fault, const ConversionRequest& request) {
+  switch (fault) {
+    case RequestFault::input_not_found:
+      fmt::print("[X] Error: Input file not found: {}\n", request.input);
+      break;
+    case RequestFault::unknown_format:
+      fmt::print("[X] Error: Unknown format '{}'\n", request.format_name);
+      break;
+    case RequestFault::unknown_profile:
+      fmt::print("[X] Error: Unknown profile '{}' for format '{}'\n", request.profile_name, request.format_name);
+      fmt::print("[!] Use --list-profiles {} to see available profiles\n", request.format_name);
+      break;
   }
-  const FormatEntry* format = FORMATS.find(format_name);
-  if (!format) {
-    fmt::print("[X] Error: Unknown format '{}'\n", format_name);
-    return false;
-  }
-  if (!format->find_profile(profile_name)) {
-    fmt::print("[X] Error: Unknown profile '{}' for format '{}'\n", profile_name, format_name);
-    fmt::print("[!] Use --list-profiles {} to see available profiles\n", format_name);
-    return false;
-  }
-  return true;
 }
 
-void print_header(const Job& job) {
-  fmt::print("\n[>] Converting: {}\n", file_name(job.input));
-  fmt::print("[>] Output: {}\n", job.output);
+void print_header(const Job& job, ConversionStats* stats) {
+  fmt::print("\n[>] Converting: {}\n", file_name(job.plan.input));
+  fmt::print("[>] Output: {}\n", job.plan.output);
   fmt::print("[>] Format: {} -> {}\n", job.format_name, job.profile_name);
-  if (ConversionStats* stats = get_stats()) {
-    const SizeEstimate estimate = stats->estimate_output_size(job.input, job.format_name, job.profile_name);
+  if (stats) {
+    const SizeEstimate estimate = stats->estimate_output_size(job.plan.input, job.format_name, job.profile_name);
     fmt::print("[>] Estimated output size: {} MB ({} confidence)\n", fixed_text(estimate.estimated_mb, 2),
                estimate.confidence);
     if (estimate.sample_count.value_or(0) > 0) fmt::print("    {}\n", estimate.message);
   }
 }
 
-bool output_exists(const std::string& output) {
-  return path_exists(is_numbered_pattern(output) ? numbered_file(output, 1) : output);
-}
-
 // ffmpeg would ask on its hidden standard error and wait; we ask ourselves, and only
 // where someone can see the question and answer it.
-bool may_write_output(Job& job) {
-  if (!output_exists(job.output)) return true;
+bool may_write_output(Job& job, const platform::CancelToken& cancel) {
+  if (!output_exists(job.plan.output)) return true;
   if (platform::stdin_is_terminal() && platform::stdout_is_terminal()) {
-    fmt::print("Overwrite {}? [y/N] ", job.output);
+    fmt::print("Overwrite {}? [y/N] ", job.plan.output);
     std::fflush(stdout);
-    const std::optional<std::string> line = platform::read_input_line();
-    if (platform::interrupted()) {
+    const std::optional<std::string> line = platform::read_input_line(cancel);
+    if (cancel.cancelled()) {
       fmt::print("\n[X] Conversion cancelled\n");
       return false;
     }
     const std::string answer = to_lower_ascii(line.value_or(""));
     if (answer == "y" || answer == "yes") {
-      job.args.insert(job.args.begin() + 1, "-y");
+      job.plan.args.insert(job.plan.args.begin() + 1, "-y");
+      job.replace_agreed = true;
       return true;
     }
   }
-  fmt::print("[X] Error: Output file already exists: {}\n", job.output);
+  fmt::print("[X] Error: Output file already exists: {}\n", job.plan.output);
   return false;
 }
 
@@ -114,82 +111,148 @@ void print_install_hint() {
   fmt::print("   * Linux: apt install ffmpeg\n");
 }
 
-void record(const Job& job, double elapsed, bool success) {
-  if (ConversionStats* stats = get_stats()) {
-    stats->record_conversion(job.input, job.output, job.format_name, job.profile_name, elapsed, success);
-  }
-}
+// The command line's face of a run: announces retries, passes ffmpeg's lines through
+// in verbose mode, and draws the live preview or the progress line when there is one.
+class CliSink : public ProgressSink {
+ public:
+  CliSink(bool show_output, std::string input) : show_output_(show_output), input_(std::move(input)) {}
 
-// Runs ffmpeg once more with the picture padded to even sizes when the encoder refused
-// an odd width or height; gives the outcome of the run that counts.
-RunOutcome retry_with_even_size(const Job& job, const RunOutcome& first, const std::optional<PreviewSettings>& preview) {
-  if (first.kind != RunOutcome::Kind::failed || !encoder_needs_even_size(job.profile->video_codec)) return first;
-  const auto size = probe_picture_size(job.input);
-  if (!size || (size->width % 2 == 0 && size->height % 2 == 0)) return first;
-  fmt::print("[!] {} needs an even picture size; converting {}x{} again padded to {}x{}\n", job.profile->video_codec,
-             size->width, size->height, size->width + size->width % 2, size->height + size->height % 2);
-  std::fflush(stdout);
-  const auto padded = insert_before_output(job.args, {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
-  // The failed attempt may have left a partial file that ffmpeg would ask about.
-  std::vector<std::string> args = padded;
-  if (args.size() > 1 && args[1] != "-y") args.insert(args.begin() + 1, "-y");
-  return run_conversion(args, job.input, job.verbose, preview);
+  void use_preview(const PreviewSettings& settings) {
+    preview_ = settings;
+    video_preview::reset_live_preview();
+  }
+  void use_progress_line() { line_ = std::make_unique<ProgressLine>(); }
+
+  void on_progress(const Progress& progress) override {
+    if (line_) line_->update(progress);
+    if (!preview_) return;
+    try {
+      video_preview::print_progress_with_preview(input_, progress.seconds, progress.total.value_or(100.0),
+                                                 preview_->interval, preview_->width, preview_->height);
+    } catch (...) {
+      // A preview that cannot draw must not stop the conversion.
+    }
+  }
+
+  void on_retry(const RetryNotice& notice) override {
+    finish();
+    if (notice.kind == RetryNotice::Kind::even_size) {
+      const PictureSize& size = notice.size;
+      fmt::print("[!] {} needs an even picture size; converting {}x{} again padded to {}x{}\n", notice.encoder,
+                 size.width, size.height, size.width + size.width % 2, size.height + size.height % 2);
+    } else {
+      fmt::print("[!] {} refused the channel layout{}; converting again with it remapped to 7.1, 5.1, stereo or mono\n",
+                 notice.encoder.empty() ? "The audio encoder" : notice.encoder,
+                 notice.layout.empty() ? "" : " " + notice.layout);
+    }
+    std::fflush(stdout);
+  }
+
+  void on_output(std::string_view line, char line_end) override {
+    if (!show_output_) return;
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    if (line_end != 0) std::fputc(line_end, stderr);
+  }
+
+  // Clears the progress line before other output.
+  void finish() {
+    if (line_) line_->clear();
+  }
+
+ private:
+  bool show_output_;
+  std::string input_;
+  std::optional<PreviewSettings> preview_;
+  std::unique_ptr<ProgressLine> line_;
+};
+
+void record(const Job& job, double elapsed, bool success, ConversionStats* stats) {
+  if (!stats) return;
+  stats->record_conversion(job.plan.input, job.plan.output, job.format_name, job.profile_name, elapsed, success);
 }
 
 // Prints how the run ended and records it; true on success.
-bool report_outcome(const Job& job, const RunOutcome& outcome, double elapsed) {
-  if (outcome.kind == RunOutcome::Kind::not_found) {
-    print_install_hint();
-    return false;
+bool report_outcome(const Job& job, const RunOutcome& outcome, double elapsed, bool verbose, ConversionStats* stats) {
+  switch (outcome.kind) {
+    case RunOutcome::Kind::not_found:
+      print_install_hint();
+      return false;
+    case RunOutcome::Kind::cannot_start:
+      fmt::print("\n[X] Error: Cannot start FFmpeg: {}\n", outcome.error);
+      return false;
+    case RunOutcome::Kind::refused:
+      fmt::print("\n[X] Error: Output file already exists: {}\n", job.plan.output);
+      return false;
+    case RunOutcome::Kind::cancelled:
+      fmt::print("\n[X] Conversion cancelled\n");
+      if (outcome.partial_output_kept) fmt::print("[!] Partial output kept: {}\n", job.plan.output);
+      return false;
+    case RunOutcome::Kind::failed:
+      fmt::print("\n[X] Conversion failed!\n");
+      if (!outcome.error.empty()) fmt::print("[!] ffmpeg: {}\n", outcome.error);
+      if (!verbose) fmt::print("[!] Use --verbose for detailed error output\n");
+      record(job, elapsed, false, stats);
+      return false;
+    case RunOutcome::Kind::succeeded:
+      break;
   }
-  if (outcome.kind == RunOutcome::Kind::cannot_start) {
-    fmt::print("\n[X] Error: Cannot start FFmpeg: {}\n", outcome.error);
-    return false;
-  }
-  if (outcome.kind == RunOutcome::Kind::cancelled || platform::interrupted()) {
-    fmt::print("\n[X] Conversion cancelled\n");
-    return false;
-  }
-  if (outcome.kind == RunOutcome::Kind::failed) {
-    fmt::print("\n[X] Conversion failed!\n");
-    if (!job.verbose) fmt::print("[!] Use --verbose for detailed error output\n");
-    record(job, elapsed, false);
-    return false;
-  }
-  const double megabytes = static_cast<double>(output_size(job.output).value_or(0)) / 1048576.0;
-  fmt::print("\n[OK] Success! File saved to: {}\n", job.output);
+  const double megabytes = static_cast<double>(output_size(job.plan.output).value_or(0)) / 1048576.0;
+  fmt::print("\n[OK] Success! File saved to: {}\n", job.plan.output);
   fmt::print("[OK] Output size: {} MB\n", fixed_text(megabytes, 2));
   fmt::print("[OK] Conversion time: {} seconds\n", fixed_text(elapsed, 1));
-  record(job, elapsed, true);
+  record(job, elapsed, true, stats);
   return true;
+}
+
+// The run as the options and the terminal want it, and its sink set up to match.
+ConversionRun describe_run(const Job& job, const ConversionRequest& request, const ConvertOptions& options,
+                           const std::optional<PreviewSettings>& preview, CliSink& sink) {
+  ConversionRun run;
+  run.args = job.plan.args;
+  run.input = job.plan.input;
+  run.output = job.plan.output;
+  run.replace_agreed = job.replace_agreed;
+  run.streams = options.verbose ? OutputStreams::standard_error_shown : OutputStreams::standard_error;
+  if (preview) {
+    run.args = insert_before_output(run.args, {"-progress", "pipe:2"});
+    run.progress = read_progress_pipe_line;
+    run.total_seconds = clip_length(request.clip, probe_duration(job.plan.input));
+    sink.use_preview(*preview);
+  } else if (!options.verbose && platform::stdout_is_terminal()) {
+    run.total_seconds = clip_length(request.clip, probe_duration(job.plan.input));
+    sink.use_progress_line();
+  }
+  return run;
 }
 
 }  // namespace
 
-bool convert_file_cli(const std::string& input_file, const std::optional<std::string>& output_file,
-                      const std::string& format_name, const std::string& profile_name, bool verbose,
-                      const ClipValue& start_time, const ClipValue& end_time, const ClipValue& duration,
-                      bool preview, const Number& preview_interval) {
-  if (!check_request(input_file, format_name, profile_name)) return false;
-  const FormatEntry& format = *FORMATS.find(format_name);
-  const ClipRange clip{start_time, end_time, duration};
-  Job job{normal_path(input_file), "", format_name, profile_name, format.find_profile(profile_name), {}, verbose};
-  job.output = derive_output_path(job.input, output_file, format, *job.profile, clip);
-  job.args = compose_ffmpeg_args(job.input, job.output, *job.profile, clip);
-
-  print_header(job);
-  if (!may_write_output(job)) return false;
-  if (verbose) fmt::print("\n[>] FFmpeg command:\n{}\n", command_line_text(job.args));
-  const auto preview_settings = preview ? set_up_preview(preview_interval) : std::nullopt;
+bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& options,
+                      const ConversionContext& context) {
+  const auto choice = check_request(request);
+  if (!choice) {
+    print_fault(choice.error(), request);
+    return false;
+  }
+  Job job{plan_conversion(request, *choice), request.format_name, request.profile_name, false};
+  if (output_is_input(job.plan.input, job.plan.output)) {
+    fmt::print("[X] Error: Output file is the input file: {}\n", job.plan.output);
+    return false;
+  }
+  print_header(job, context.stats);
+  if (!may_write_output(job, context.cancel)) return false;
+  if (options.verbose) fmt::print("\n[>] FFmpeg command:\n{}\n", command_line_text(job.plan.args));
+  const auto preview = options.preview ? set_up_preview(options.preview_interval) : std::nullopt;
 
   fmt::print("\n[...] Processing...\n\n");
   std::fflush(stdout);
   const auto started = Clock::now();
-  RunOutcome outcome = platform::interrupted() ? RunOutcome{RunOutcome::Kind::cancelled, ""}
-                                               : run_conversion(job.args, job.input, verbose, preview_settings);
-  if (!platform::interrupted()) outcome = retry_with_even_size(job, outcome, preview_settings);
+  CliSink sink(options.verbose, job.plan.input);
+  const ConversionRun run = describe_run(job, request, options, preview, sink);
+  const RunOutcome outcome = run_conversion(run, sink, context.cancel);
+  sink.finish();
   const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-  return report_outcome(job, outcome, elapsed);
+  return report_outcome(job, outcome, elapsed, options.verbose, context.stats);
 }
 
 }  // namespace ostrimo::cli

@@ -1,21 +1,34 @@
-// Conversion of one file with a built-in format and profile.
+// Conversion of one file with a built-in format and profile, as the command line
+// shows it.
 #pragma once
 
-#include <optional>
-#include <string>
-
-#include "common/clip_value.hpp"
 #include "common/number_text.hpp"
+#include "conversion/conversion_request.hpp"
+#include "platform/cancel_token.hpp"
+
+namespace ostrimo {
+class ConversionStats;
+}
 
 namespace ostrimo::cli {
 
-// Converts `input_file` with ffmpeg and reports on standard output; records the
-// outcome in the statistics store. Returns true when ffmpeg ended with status 0.
-// Starts ffmpeg (and, with `preview`, ffprobe and frame extractions) as children.
-bool convert_file_cli(const std::string& input_file, const std::optional<std::string>& output_file,
-                      const std::string& format_name, const std::string& profile_name, bool verbose = false,
-                      const ClipValue& start_time = {}, const ClipValue& end_time = {},
-                      const ClipValue& duration = {}, bool preview = false,
-                      const Number& preview_interval = Number::real(2.0));
+struct ConvertOptions {
+  bool verbose = false;
+  bool preview = false;
+  Number preview_interval = Number::real(2.0);
+};
+
+// What the conversions of one command share: the statistics store (nullptr in a build
+// without it) and the token that Ctrl+C cancels.
+struct ConversionContext {
+  ConversionStats* stats = nullptr;
+  const platform::CancelToken& cancel;
+};
+
+// Converts the request's input with ffmpeg and reports on standard output; records the
+// outcome in the statistics store. Returns true when the conversion succeeded. Starts
+// ffmpeg (and ffprobe, and with the preview frame extractions) as children.
+bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& options,
+                      const ConversionContext& context);
 
 }  // namespace ostrimo::cli

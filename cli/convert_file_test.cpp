@@ -48,16 +48,16 @@ TEST_F(ConvertFile, ArgumentListsFollowTheProfileAndClipRange) {
   } cases[] = {
       {{"-f", "MKV", "-p", "Copy Streams"}, {"ffmpeg", "-i", in, "-c:v", "copy", "-c:a", "copy", in_dir("in_converted.mkv")}},
       {{"-f", "WebM", "-p", "Balanced VP9"},
-       {"ffmpeg", "-i", in, "-c:v", "libvpx-vp9", "-crf", "32", "-preset", "2", "-c:a", "libopus", "-b:a", "96k",
+       {"ffmpeg", "-i", in, "-c:v", "libvpx-vp9", "-crf", "32", "-speed", "2", "-c:a", "libopus", "-b:a", "96k",
         "-b:v", "0", in_dir("in_converted.webm")}},
       {{"-f", "Audio Only", "-p", "WAV Uncompressed"}, {"ffmpeg", "-i", in, "-c:a", "pcm_s16le", "-vn", in_dir("in_converted.wav")}},
       {{"-f", "Image Sequence", "-p", "PNG Sequence"}, {"ffmpeg", "-i", in, "-c:v", "png", in_dir("in_converted_%04d.png")}},
       {{"-f", "MKV", "-p", "Copy Streams", "-s", "0"},
        {"ffmpeg", "-ss", "0", "-i", in, "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
       {{"-f", "MKV", "-p", "Copy Streams", "-s", "5", "-e", "00:00:10"},
-       {"ffmpeg", "-ss", "5", "-i", in, "-to", "00:00:10", "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
+       {"ffmpeg", "-ss", "5", "-to", "00:00:10", "-i", in, "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
       {{"-f", "MKV", "-p", "Copy Streams", "-s", "abc", "-e", "10"},
-       {"ffmpeg", "-ss", "abc", "-i", in, "-to", "10", "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
+       {"ffmpeg", "-ss", "abc", "-to", "10", "-i", in, "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
       {{"-f", "MKV", "-p", "Copy Streams", "-e", "10"},
        {"ffmpeg", "-i", in, "-to", "10", "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
       {{"-f", "MKV", "-p", "Copy Streams", "-d", "5", "-s", "2", "-e", "10"},
@@ -131,19 +131,25 @@ TEST_F(ConvertFile, ChecksComeFirstAndNothingIsRecorded) {
 }
 
 TEST_F(ConvertFile, FailureIsReportedAndRecordedAsFailed) {
-  sandbox.script("ffmpeg", {{"status", 1}, {"stderr", "boom\n"}});
+  sandbox.script("ffmpeg", {{"status", 1},
+                            {"stderr", "Stream mapping:\nboom\nsize= 0kB time=00:00:00.00 speed=0x\nConversion failed!\n"},
+                            {"output_on_failure", true}});
   const auto result = convert({"-f", "MP4", "-p", "Fast H.264"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.out.find("\n[X] Conversion failed!\n[!] Use --verbose for detailed error output\n"), std::string::npos);
-  EXPECT_EQ(result.out.find("boom"), std::string::npos);
+  EXPECT_NE(result.out.find("\n[X] Conversion failed!\n[!] ffmpeg: boom\n[!] Use --verbose for detailed error output\n"),
+            std::string::npos) << result.out;
+  EXPECT_EQ(result.err, "");
   EXPECT_EQ(stats_file()["conversions"][0]["success"], false);
+  // The torn output is gone, so the same command can run again.
+  EXPECT_FALSE(fs::exists(in_dir("in_converted.mp4")));
 
   const auto verbose = convert({"-f", "MP4", "-p", "Fast H.264", "-v"});
   EXPECT_NE(verbose.out.find("\n[>] FFmpeg command:\nffmpeg -i " + input +
                              " -c:v libx264 -crf 28 -preset fast -c:a aac -b:a 96k -movflags +faststart " +
                              in_dir("in_converted.mp4") + "\n"),
             std::string::npos) << verbose.out;
-  EXPECT_NE(verbose.err.find("boom"), std::string::npos);
+  EXPECT_NE(verbose.err.find("Stream mapping:\nboom\nsize= 0kB time=00:00:00.00 speed=0x\nConversion failed!\n"),
+            std::string::npos) << verbose.err;
   EXPECT_EQ(verbose.out.find("[!] Use --verbose"), std::string::npos);
 }
 
@@ -198,7 +204,7 @@ TEST_F(ConvertFile, NamesThatLookLikeOptionsOrProtocolsGoAsPlainFiles) {
 
 TEST_F(ConvertFile, OddPictureSizesAreRetriedPadded) {
   sandbox.script("ffmpeg", {{"runs", {{{"status", 1}}, {{"status", 0}}}}});
-  sandbox.script("ffprobe", {{"stdout", "321x181\n"}});
+  sandbox.script("ffprobe", {{"stdout", R"j({"programs": [], "streams": [{"width": 321, "height": 181}]})j"}});
   const auto result = convert({"-f", "MP4", "-p", "Fast H.264"});
   EXPECT_EQ(result.status, 0) << result.out;
   EXPECT_NE(result.out.find("[!] libx264 needs an even picture size; converting 321x181 again padded to 322x182\n"),

@@ -93,14 +93,18 @@ TEST(RealFfmpegFailures, ADirectoryInputOrAMissingOutputFolderIsAFailedConversio
   fs::create_directories(sandbox.path() / "a folder.mov");
   auto result = sandbox.run("ostrimo", {(sandbox.path() / "a folder.mov").string(), "-f", "MKV", "-p", "Copy Streams"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.out.find("\n[X] Conversion failed!\n[!] Use --verbose for detailed error output\n"), std::string::npos)
+  // ffmpeg's own reason stands between the failure and the hint.
+  EXPECT_NE(result.out.find("\n[X] Conversion failed!\n[!] ffmpeg: " + (sandbox.path() / "a folder.mov").string() +
+                            ": Is a directory\n[!] Use --verbose for detailed error output\n"),
+            std::string::npos)
       << result.out;
 
   const auto clip = clip_for("tiny");
   result = sandbox.run("ostrimo", {clip.string(), "-f", "MKV", "-p", "Copy Streams", "-o",
                                    (sandbox.path() / "no such folder" / "out.mkv").string()});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.out.find("[X] Conversion failed!"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("[X] Conversion failed!\n[!] ffmpeg: "), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("No such file or directory\n"), std::string::npos) << result.out;
 
   std::ifstream in(sandbox.path() / "conversion_stats.json");
   const auto stats = nlohmann::json::parse(in);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "common/json_reader.hpp"
+#include "platform/error_text.hpp"
 #include "common/text_position.hpp"
 #include "common/utf8_text.hpp"
 
@@ -32,7 +33,7 @@ std::optional<std::string> read_capped(const std::string& path, std::string& err
   errno = 0;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) {
-    error = cannot_read(path, std::strerror(errno));
+    error = cannot_read(path, platform::error_text(errno));
     return std::nullopt;
   }
   std::string text;
@@ -45,7 +46,7 @@ std::optional<std::string> read_capped(const std::string& path, std::string& err
     }
   }
   if (std::ferror(file.get())) {
-    error = cannot_read(path, std::strerror(errno));
+    error = cannot_read(path, platform::error_text(errno));
     return std::nullopt;
   }
   return text;

@@ -12,6 +12,7 @@
 #include "cli/show_stats.hpp"
 #include "common/number_text.hpp"
 #include "platform/interrupt.hpp"
+#include "stats/conversion_stats.hpp"
 
 namespace ostrimo::cli {
 namespace {
@@ -20,17 +21,18 @@ bool given(const std::optional<std::string>& value) { return value && !value->em
 
 ClipValue clip(const std::optional<std::string>& value) { return value ? ClipValue(*value) : ClipValue(); }
 
-int run_batch(const CliOptions& o) {
+ClipRange clip_range(const CliOptions& o) { return {clip(o.start_time), clip(o.end_time), clip(o.duration)}; }
+
+int run_batch(const CliOptions& o, const ConversionContext& context) {
   if (!given(o.format) || !given(o.profile)) {
     fmt::print("[X] Error: --format and --profile required for batch mode\n");
     return 1;
   }
   print_octopus(true);
-  return batch_convert(*o.batch, *o.format, *o.profile, o.verbose, clip(o.start_time), clip(o.end_time),
-                       clip(o.duration));
+  return batch_convert(*o.batch, *o.format, *o.profile, context, o.verbose, clip_range(o));
 }
 
-int run_conversion(const CliOptions& o) {
+int run_conversion(const CliOptions& o, const ConversionContext& context) {
   if (!given(o.format)) {
     fmt::print("[X] Error: --format is required for conversion\n");
     fmt::print("[!] Use --list-formats to see available formats\n");
@@ -42,12 +44,13 @@ int run_conversion(const CliOptions& o) {
     return 1;
   }
   print_octopus(true);
-  const bool ok = convert_file_cli(*o.input, o.output, *o.format, *o.profile, o.verbose, clip(o.start_time),
-                                   clip(o.end_time), clip(o.duration), o.preview, Number::real(o.preview_interval));
+  const ConversionRequest request{*o.input, o.output, *o.format, *o.profile, clip_range(o)};
+  const bool ok = convert_file_cli(request, {o.verbose, o.preview, Number::real(o.preview_interval)}, context);
   return ok ? 0 : 1;
 }
 
-int dispatch(const CliOptions& o) {
+int dispatch(const CliOptions& o, const platform::CancelToken& cancel) {
+  const auto context = [&] { return ConversionContext{get_stats(), cancel}; };
   if (o.show_octopus) {
     print_octopus();
   } else if (o.list_formats) {
@@ -62,11 +65,11 @@ int dispatch(const CliOptions& o) {
     show_stats();
   } else if (given(o.batch_json)) {
     print_octopus(true);
-    return batch_convert_json(*o.batch_json, o.verbose, !o.no_stop_on_error);
+    return batch_convert_json(*o.batch_json, context(), o.verbose, !o.no_stop_on_error);
   } else if (o.batch && !o.batch->empty()) {
-    return run_batch(o);
+    return run_batch(o, context());
   } else if (given(o.input)) {
-    return run_conversion(o);
+    return run_conversion(o, context());
   }
   return 0;
 }
@@ -86,11 +89,15 @@ int ostrimo_cli_main(const std::vector<std::string>& args) {
     case ParseOutcome::Kind::parsed:
       break;
   }
-  // Ctrl+C reaches ffmpeg as well; we wait for it to close its file, then stop.
+  // Ctrl+C cancels the token; the conversion under way passes it on to ffmpeg, which
+  // runs apart from the terminal's signals, and waits for it to close its file.
+  platform::CancelToken cancel;
   platform::watch_interrupts();
-  const int status = dispatch(parse.options);
+  platform::cancel_on_interrupt(&cancel);
+  const int status = dispatch(parse.options, cancel);
+  platform::cancel_on_interrupt(nullptr);
   std::fflush(stdout);
-  return platform::interrupted() ? 130 : status;
+  return cancel.cancelled() ? 130 : status;
 }
 
 }  // namespace ostrimo::cli

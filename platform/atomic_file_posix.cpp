@@ -6,14 +6,15 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <random>
+
+#include "platform/error_text.hpp"
 
 namespace ostrimo::platform {
 namespace {
 
-std::string describe(int error, const std::string& path) { return std::string(std::strerror(error)) + ": " + path; }
+std::string describe(int error, const std::string& path) { return error_text(error) + ": " + path; }
 
 // Opens a new, exclusively created file beside `path`; the kernel applies the umask.
 int create_temporary(const std::string& path, std::string& temp_path) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/cancel_token.hpp"
+
 namespace ostrimo::platform {
 
 // What becomes of one output stream of the child.
@@ -22,6 +24,11 @@ struct ChildOptions {
   bool merge_stderr_into_stdout = false;
   // Gives the child the null device as standard input instead of ours.
   bool null_stdin = false;
+  // Starts the child in a process group of its own (Windows: CREATE_NEW_PROCESS_GROUP),
+  // so the terminal's Ctrl+C reaches only us and we decide what the child gets. Give
+  // such a child no terminal on standard input (null_stdin): reading one from outside
+  // the foreground group would stop it.
+  bool own_process_group = false;
   // Windows only: no console window for the child.
   bool hide_console = false;
   // Runs the child in this directory instead of ours (empty: ours).
@@ -52,11 +59,27 @@ class ChildProcess {
 
   // Next line of the `lines` stream without its line end; CR, LF and CRLF each end a
   // line. Returns false at the end of the stream. Bytes are passed through unchanged.
-  bool read_line(std::string& line);
+  // With a `cancel` token, a cancellation wakes the wait for more output: the child is
+  // interrupted (see interrupt()) and reading goes on to the end of its output, so it
+  // can close its files and say so; a child that has not ended its output
+  // INTERRUPT_GRACE_SECONDS later is killed. Call only on the thread that owns the child.
+  bool read_line(std::string& line, const CancelToken* cancel = nullptr);
+
+  // The end of the line read last: '\n', '\r' (also for CRLF), or 0 at the end of the
+  // stream.
+  char last_line_end() const { return last_line_end_; }
 
   // Reads the `capture` streams to their end, waits for the child and returns its exit
-  // status (128 + signal number when a signal ended it). Call once.
-  int wait();
+  // status (128 + signal number when a signal ended it). With a `cancel` token the
+  // wait also wakes on cancellation, interrupts the child and waits for it as
+  // read_line does. Call once.
+  int wait(const CancelToken* cancel = nullptr);
+
+  // Asks the child to stop as a user would: SIGINT on POSIX (ffmpeg then finishes its
+  // output file), a Ctrl+Break event for its process group on Windows.
+  void interrupt();
+
+  static constexpr double INTERRUPT_GRACE_SECONDS = 20.0;
 
   const std::string& captured_stdout() const { return out_; }
   const std::string& captured_stderr() const { return err_; }
@@ -65,6 +88,9 @@ class ChildProcess {
  private:
   void drain_captures();
   void close_pipes();
+  // Waits until `fd` is readable, handling `cancel`; false when the child was killed
+  // after the grace time.
+  bool wait_readable(int fd, const CancelToken* cancel);
 
   long pid_ = 0;
   int line_fd_ = -1;
@@ -75,6 +101,9 @@ class ChildProcess {
   std::size_t line_pos_ = 0;
   bool skip_lf_ = false;
   bool line_eof_ = false;
+  char last_line_end_ = 0;
+  bool interrupted_ = false;
+  double interrupted_at_ = 0.0;  // monotonic seconds of the interrupt
   int status_ = -1;
 };
 

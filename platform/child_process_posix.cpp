@@ -3,12 +3,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cmath>
+#include <csignal>
 #include <utility>
+
+#include "platform/error_text.hpp"
 
 extern char** environ;
 
@@ -17,7 +22,7 @@ namespace {
 
 StartError start_error_from(int error) {
   StartError result;
-  result.message = std::strerror(error);
+  result.message = error_text(error);
   if (error == ENOENT || error == ENOTDIR) {
     result.kind = StartError::Kind::not_found;
   } else if (error == EACCES || error == EPERM) {
@@ -45,6 +50,12 @@ bool read_some(int fd, std::string& into) {
     if (n == 0) return false;
     if (errno != EINTR) return false;
   }
+}
+
+double monotonic_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 struct Pipe {
@@ -75,6 +86,9 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     std::swap(line_pos_, other.line_pos_);
     std::swap(skip_lf_, other.skip_lf_);
     std::swap(line_eof_, other.line_eof_);
+    std::swap(last_line_end_, other.last_line_end_);
+    std::swap(interrupted_, other.interrupted_);
+    std::swap(interrupted_at_, other.interrupted_at_);
     std::swap(status_, other.status_);
   }
   return *this;
@@ -124,8 +138,15 @@ std::optional<StartError> ChildProcess::start(const std::vector<std::string>& ar
   std::vector<char*> args;
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (options.own_process_group) {
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  }
   pid_t pid = 0;
-  const int error = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  const int error = ::posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   if (error != 0) return fail(error);
   posix_spawn_file_actions_destroy(&actions);
   close_fd(out_pipe.write_end);
@@ -133,6 +154,8 @@ std::optional<StartError> ChildProcess::start(const std::vector<std::string>& ar
 
   pid_ = pid;
   status_ = -1;
+  interrupted_ = false;
+  last_line_end_ = 0;
   auto keep = [&](Stream mode, int read_end) {
     if (mode == Stream::lines) line_fd_ = read_end;
     if (mode == Stream::capture) return read_end;
@@ -143,7 +166,36 @@ std::optional<StartError> ChildProcess::start(const std::vector<std::string>& ar
   return std::nullopt;
 }
 
-bool ChildProcess::read_line(std::string& line) {
+void ChildProcess::interrupt() {
+  if (pid_ <= 0 || interrupted_) return;
+  ::kill(static_cast<pid_t>(pid_), SIGINT);
+  interrupted_ = true;
+  interrupted_at_ = monotonic_seconds();
+}
+
+bool ChildProcess::wait_readable(int fd, const CancelToken* cancel) {
+  for (;;) {
+    if (cancel && cancel->cancelled()) interrupt();
+    pollfd fds[2] = {{fd, POLLIN, 0}, {-1, POLLIN, 0}};
+    int timeout = -1;
+    if (interrupted_) {
+      const double left = interrupted_at_ + INTERRUPT_GRACE_SECONDS - monotonic_seconds();
+      if (left <= 0) {
+        ::kill(static_cast<pid_t>(pid_), SIGKILL);
+        return false;
+      }
+      timeout = static_cast<int>(std::ceil(left * 1000));
+    } else if (cancel) {
+      fds[1].fd = static_cast<int>(cancel->wake_handle());
+      if (fds[1].fd < 0) timeout = 100;  // no wake-up pipe: look at the flag now and then
+    }
+    const int ready = ::poll(fds, 2, timeout);
+    if (ready < 0 && errno != EINTR) return true;  // let the read report the failure
+    if (ready > 0 && fds[0].revents != 0) return true;
+  }
+}
+
+bool ChildProcess::read_line(std::string& line, const CancelToken* cancel) {
   line.clear();
   for (;;) {
     while (line_pos_ < line_buffer_.size()) {
@@ -154,14 +206,17 @@ bool ChildProcess::read_line(std::string& line) {
       }
       if (c == '\n' || c == '\r') {
         skip_lf_ = (c == '\r');
+        last_line_end_ = c;
         return true;
       }
       line += c;
     }
     line_buffer_.clear();
     line_pos_ = 0;
-    if (line_fd_ < 0 || line_eof_ || !read_some(line_fd_, line_buffer_)) {
+    const bool readable = line_fd_ >= 0 && !line_eof_ && (!cancel || wait_readable(line_fd_, cancel));
+    if (!readable || !read_some(line_fd_, line_buffer_)) {
       line_eof_ = true;
+      last_line_end_ = 0;
       return !line.empty();
     }
   }
@@ -193,10 +248,28 @@ void ChildProcess::close_pipes() {
   close_fd(err_fd_);
 }
 
-int ChildProcess::wait() {
+int ChildProcess::wait(const CancelToken* cancel) {
   if (pid_ <= 0) return status_;
   close_fd(line_fd_);  // a child still writing lines nobody reads must not block us
   drain_captures();
+  if (cancel) {
+    // A descriptor that becomes readable when the child ends, so the wait can also
+    // watch the token; without one (kernels before 5.3) look now and then.
+    const int child_fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid_), 0));
+    if (child_fd >= 0) {
+      wait_readable(child_fd, cancel);
+      ::close(child_fd);
+    } else {
+      siginfo_t info{};
+      while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0) {
+        if (cancel->cancelled()) interrupt();
+        if (interrupted_ && monotonic_seconds() > interrupted_at_ + INTERRUPT_GRACE_SECONDS) {
+          ::kill(static_cast<pid_t>(pid_), SIGKILL);
+        }
+        ::usleep(20000);
+      }
+    }
+  }
   int raw = 0;
   pid_t done = -1;
   do {

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <time.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 
@@ -11,7 +12,12 @@ namespace {
 
 volatile sig_atomic_t interrupt_flag = 0;
 
-extern "C" void on_interrupt(int) { interrupt_flag = 1; }
+std::atomic<CancelToken*> token_to_cancel{nullptr};
+
+extern "C" void on_interrupt(int) {
+  interrupt_flag = 1;
+  if (CancelToken* token = token_to_cancel.load()) token->cancel();
+}
 
 }  // namespace
 
@@ -22,6 +28,8 @@ void watch_interrupts() {
   action.sa_flags = SA_RESTART;  // blocking reads and waits carry on; callers poll the flag
   sigaction(SIGINT, &action, nullptr);
 }
+
+void cancel_on_interrupt(CancelToken* token) { token_to_cancel.store(token); }
 
 bool interrupted() { return interrupt_flag != 0; }
 

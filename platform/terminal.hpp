@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cancel_token.hpp"
+
 namespace ostrimo::platform {
 
 struct TerminalSize {
@@ -16,9 +18,9 @@ bool stdout_is_terminal();
 bool stdin_is_terminal();
 
 // One line typed on standard input, without its line end. Nothing at the end of input,
-// on a read error, or when an interrupt (Ctrl+C, see interrupt.hpp) arrives while it
+// on a read error, or when `cancel` is cancelled (Ctrl+C, see interrupt.hpp) while it
 // waits: the wait never outlasts the user's wish to stop.
-std::optional<std::string> read_input_line();
+std::optional<std::string> read_input_line(const CancelToken& cancel);
 
 // Columns and lines of the terminal on standard output; nothing when it has none.
 std::optional<TerminalSize> terminal_size();

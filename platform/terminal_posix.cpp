@@ -12,24 +12,21 @@
 #include <cstring>
 #include <string>
 
-#include "platform/interrupt.hpp"
-
 namespace ostrimo::platform {
 
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 bool stdin_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
 
-std::optional<std::string> read_input_line() {
+std::optional<std::string> read_input_line(const CancelToken& cancel) {
   std::string line;
   for (;;) {
-    if (interrupted()) return std::nullopt;
-    // Short waits: the interrupt handler restarts system calls, so a blocking read
-    // would not notice Ctrl+C.
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    const int ready = ::poll(&input, 1, 100);
+    if (cancel.cancelled()) return std::nullopt;
+    // The token's wake-up ends the wait; without one, short waits look at its flag.
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {static_cast<int>(cancel.wake_handle()), POLLIN, 0}};
+    const int ready = ::poll(fds, 2, fds[1].fd >= 0 ? -1 : 100);
     if (ready < 0 && errno != EINTR) return std::nullopt;
-    if (ready <= 0) continue;
+    if (ready <= 0 || fds[0].revents == 0) continue;
     char c = 0;
     const ssize_t n = ::read(STDIN_FILENO, &c, 1);
     if (n < 0 && errno == EINTR) continue;

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "catalogue/media_tools.hpp"
+#include "conversion/media_tools.hpp"
 #include "common/path_text.hpp"
 #include "platform/interrupt.hpp"
 

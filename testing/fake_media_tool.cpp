@@ -6,6 +6,7 @@
 //   stdout, stderr text written to those streams
 //   stderr_file   a file whose bytes are written to stderr (any bytes, not only text)
 //   stdout_bytes  write this many bytes of value `stdout_byte` (default 128) to stdout
+//   output_on_failure  write the output file also when exiting with a non-zero status
 //   output_bytes  bytes written to the output file named by the last argument unless it
 //                 begins with "pipe:" (ffmpeg default 2048, ffprobe 0); a "%04d" in the
 //                 name writes `frames` numbered files (default 3)
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
     std::cerr << bytes.rdbuf();
   }
   std::cerr << std::flush;
-  if (!is_probe && status == 0 && args.size() > 1) {
+  if (!is_probe && (status == 0 || script.value("output_on_failure", false)) && args.size() > 1) {
     write_output(args.back(), script.value("output_bytes", std::size_t{2048}), script.value("frames", 3));
   }
   if (script.contains("sleep_ms")) {

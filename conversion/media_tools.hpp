@@ -1,4 +1,5 @@
-// What the program asks of the external ffmpeg and ffprobe programs.
+// What the program asks of the external ffmpeg and ffprobe programs. Every function
+// may run on any thread.
 #pragma once
 
 #include <optional>
@@ -39,16 +40,29 @@ struct PictureSize {
   int height = 0;
 };
 
-// Width and height of the first video stream, from ffprobe; nothing when there is none.
+struct AudioLayout {
+  int channels = 0;
+  std::string layout;  // ffmpeg's name, such as "5.1(side)"; empty when it has none
+};
+
+// The ffprobe argument lists that print the first video stream's width and height, and
+// the first audio stream's channel count and layout, as JSON (which, unlike the
+// compact forms, carries no stray separators or blank lines).
+std::vector<std::string> picture_size_probe_args(const std::string& media_path);
+std::vector<std::string> audio_layout_probe_args(const std::string& media_path);
+
+// Reads those probes' output: nothing when it names no such stream or is no JSON.
+std::optional<PictureSize> parse_picture_size(const std::string& probe_output);
+std::optional<AudioLayout> parse_audio_layout(const std::string& probe_output);
+
+// Run the probes (standard error discarded); nothing when ffprobe cannot start, fails
+// or names no such stream.
 std::optional<PictureSize> probe_picture_size(const std::string& media_path);
+std::optional<AudioLayout> probe_audio_layout(const std::string& media_path);
 
 // Runs a raw-frame extraction. Gives the bytes on exit status 0 with at least one byte;
 // nothing otherwise. `start_error` receives the reason when ffmpeg cannot start.
 std::optional<std::string> extract_raw_frame(const std::vector<std::string>& args,
                                              std::optional<platform::StartError>* start_error = nullptr);
-
-// The media time in seconds of a progress line "out_time_ms=<microseconds>", or nothing
-// for other lines and values that are not integers.
-std::optional<double> progress_seconds(const std::string& line);
 
 }  // namespace ostrimo

@@ -1,0 +1,64 @@
+// What a conversion will do: its output path and ffmpeg's argument list. Pure
+// functions of their arguments: nothing here looks at files or starts programs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.hpp"
+#include "conversion/conversion_request.hpp"
+
+namespace ostrimo {
+
+struct ConversionPlan {
+  std::string input;   // normal form of the input path
+  std::string output;  // normal form of the output path
+  const FormatEntry* format = nullptr;
+  const ProfileRecord* profile = nullptr;
+  std::vector<std::string> args;  // ffmpeg's argument list, "ffmpeg" first
+};
+
+// The plan for a checked request (see check_request).
+ConversionPlan plan_conversion(const ConversionRequest& request, const CatalogueChoice& choice);
+
+// The output path: `output_file` unchanged when given, else beside the input as
+// stem + "_clip" or "_converted" + the profile's output extension. When that extension
+// makes an image-sequence pattern, a "%" of the stem is doubled, so the frame number
+// stays the only pattern ("100% done" gives "100%% done_converted_%04d.png").
+std::string derive_output_path(const std::string& input_path, const std::optional<std::string>& output_file,
+                               const FormatEntry& format, const ProfileRecord& profile, const ClipRange& clip);
+
+// The clip options that go before "-i": "-ss" start, and, when the end goes as
+// "-to" beside a start, "-to" end too, so the end is measured in the input's time.
+std::vector<std::string> clip_input_args(const ClipRange& clip);
+
+// The clip options after the input: "-t" duration, "-t" end - start for two decimal
+// numbers, or "-to" end when there is no start.
+std::vector<std::string> clip_end_args(const ClipRange& clip);
+
+// Seconds the clip range covers, given the input's duration when known: the duration,
+// end - start, end alone, or the input's duration - start; nothing when the range
+// cannot be read as times (HH:MM:SS, MM:SS or seconds) or leaves nothing to convert.
+// Without a range, the input's duration.
+std::optional<double> clip_length(const ClipRange& clip, std::optional<double> input_duration);
+
+// A clip value read as ffmpeg reads a time: [-][HH:]MM:SS[.frac] or seconds.
+std::optional<double> clip_seconds(const ClipValue& value);
+
+// ffmpeg's argument list for converting `input_path` to `output_path` with the profile.
+// Paths that ffmpeg would read as options or protocols go with a "file:" prefix. The
+// preset goes as "-speed" for libvpx and libvpx-vp9, which ignore "-preset".
+std::vector<std::string> compose_ffmpeg_args(const std::string& input_path, const std::string& output_path,
+                                             const ProfileRecord& profile, const ClipRange& clip);
+
+// Whether the video encoder refuses odd picture widths and heights.
+bool encoder_needs_even_size(const std::string& video_codec);
+
+// The argument list with `extra` inserted just before its last element (the output).
+std::vector<std::string> insert_before_output(std::vector<std::string> args, const std::vector<std::string>& extra);
+
+// The list joined by single blanks, as the verbose mode shows it.
+std::string command_line_text(const std::vector<std::string>& args);
+
+}  // namespace ostrimo

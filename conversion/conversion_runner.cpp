@@ -1,0 +1,237 @@
+#include "conversion/conversion_runner.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <system_error>
+
+#include "catalogue/output_files.hpp"
+#include "conversion/conversion_plan.hpp"
+#include "conversion/conversion_request.hpp"
+#include "conversion/media_tools.hpp"
+#include "platform/child_process.hpp"
+
+namespace ostrimo {
+namespace {
+
+constexpr const char* EVEN_SIZE_FILTER = "pad=ceil(iw/2)*2:ceil(ih/2)*2";
+constexpr const char* LAYOUT_FILTER = "aformat=channel_layouts=7.1|5.1|stereo|mono";
+constexpr const char* EMPTY_OUTPUT = "Output file is empty, nothing was encoded";
+// Lines kept for the error line: ffmpeg ends a failure with a few lines at most.
+constexpr std::size_t KEPT_LINES = 16;
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// Status lines ("frame= ... time=... speed=...") and the key=value lines of "-progress".
+bool is_status_line(std::string_view line) {
+  if (line.rfind("frame=", 0) == 0 || line.rfind("size=", 0) == 0) return true;
+  const auto equals = line.find('=');
+  return equals != std::string_view::npos && equals > 0 && line.find(' ') == std::string_view::npos &&
+         std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(equals),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
+}
+
+bool is_generic_failure(std::string_view line) {
+  return line.rfind("Error initializing output stream", 0) == 0 || line.rfind("Error while opening encoder", 0) == 0;
+}
+
+// "[libx264 @ 0x55d0c0] height not divisible by 2" without its "[... @ ...] ".
+std::string without_component(const std::string& line) {
+  if (line.empty() || line[0] != '[') return line;
+  const auto close = line.find("] ");
+  if (close == std::string::npos || !contains(std::string_view(line).substr(0, close), " @ ")) return line;
+  return line.substr(close + 2);
+}
+
+bool has_component(const std::string& line) { return without_component(line).size() != line.size(); }
+
+std::string value_after(const std::vector<std::string>& args, std::string_view option) {
+  const auto found = std::find(args.begin(), args.end(), option);
+  return found != args.end() && found + 1 != args.end() ? *(found + 1) : std::string();
+}
+
+std::vector<std::string> with_overwrite(std::vector<std::string> args) {
+  if (args.size() > 1 && args[1] != "-y") args.insert(args.begin() + 1, "-y");
+  return args;
+}
+
+// One start of ffmpeg, what it said and how it ended.
+struct Attempt {
+  RunOutcome::Kind kind = RunOutcome::Kind::failed;
+  std::string error;
+  bool refused_channel_layout = false;
+};
+
+// Keeps what an attempt's output lines tell beyond progress.
+class OutputNotes {
+ public:
+  void note(const std::string& line) {
+    if (is_status_line(line)) return;
+    if (contains(line, EMPTY_OUTPUT)) empty_output_line_ = line;
+    if (contains(line, "channel layout")) refused_channel_layout_ = true;
+    lines_.push_back(line);
+    if (lines_.size() > KEPT_LINES) lines_.pop_front();
+  }
+  const std::optional<std::string>& empty_output_line() const { return empty_output_line_; }
+  bool refused_channel_layout() const { return refused_channel_layout_; }
+  std::string error_line() const { return last_error_line({lines_.begin(), lines_.end()}); }
+
+ private:
+  std::deque<std::string> lines_;
+  std::optional<std::string> empty_output_line_;
+  bool refused_channel_layout_ = false;
+};
+
+platform::ChildOptions child_options(OutputStreams streams) {
+  platform::ChildOptions options;
+  options.null_stdin = true;
+  options.own_process_group = true;
+  options.hide_console = true;
+  switch (streams) {
+    case OutputStreams::standard_error:
+    case OutputStreams::standard_error_shown:
+      options.stdout_mode =
+          streams == OutputStreams::standard_error ? platform::Stream::discard : platform::Stream::inherit;
+      options.stderr_mode = platform::Stream::lines;
+      break;
+    case OutputStreams::merged:
+      options.stdout_mode = platform::Stream::lines;
+      options.merge_stderr_into_stdout = true;
+      break;
+  }
+  return options;
+}
+
+Attempt run_once(const std::vector<std::string>& args, const ConversionRun& run, ProgressSink& sink,
+                 const platform::CancelToken& cancel) {
+  platform::ChildProcess ffmpeg;
+  if (const auto error = ffmpeg.start(args, child_options(run.streams))) {
+    const bool missing = error->kind == platform::StartError::Kind::not_found;
+    return {missing ? RunOutcome::Kind::not_found : RunOutcome::Kind::cannot_start, error->message, false};
+  }
+  OutputNotes notes;
+  std::string line;
+  while (ffmpeg.read_line(line, &cancel)) {
+    sink.on_output(line, ffmpeg.last_line_end());
+    notes.note(line);
+    if (cancel.cancelled()) continue;
+    if (const auto reading = run.progress(line)) sink.on_progress({reading->seconds, run.total_seconds, reading->speed});
+  }
+  const int status = ffmpeg.wait(&cancel);
+  if (cancel.cancelled()) return {RunOutcome::Kind::cancelled, "", false};
+  if (status == 0 && notes.empty_output_line()) return {RunOutcome::Kind::failed, *notes.empty_output_line(), false};
+  if (status == 0) return {RunOutcome::Kind::succeeded, "", false};
+  return {RunOutcome::Kind::failed, notes.error_line(), notes.refused_channel_layout()};
+}
+
+// The retry that fits a failed attempt, announced to the sink, or nothing.
+std::optional<std::vector<std::string>> retry_for(const Attempt& attempt, const std::vector<std::string>& args,
+                                                  const ConversionRun& run, RunOutcome& outcome, ProgressSink& sink) {
+  const std::string video_codec = value_after(args, "-c:v");
+  if (!outcome.padded_to_even_size && encoder_needs_even_size(video_codec)) {
+    const auto size = probe_picture_size(run.input);
+    if (size && (size->width % 2 != 0 || size->height % 2 != 0)) {
+      outcome.padded_to_even_size = true;
+      sink.on_retry({RetryNotice::Kind::even_size, video_codec, *size, ""});
+      return even_size_retry_args(args);
+    }
+  }
+  if (!outcome.channel_layout_converted && attempt.refused_channel_layout) {
+    outcome.channel_layout_converted = true;
+    const auto audio = probe_audio_layout(run.input);
+    sink.on_retry({RetryNotice::Kind::channel_layout, value_after(args, "-c:a"), {}, audio ? audio->layout : ""});
+    return channel_layout_retry_args(args);
+  }
+  return std::nullopt;
+}
+
+// What tells a file ffmpeg wrote from one it left alone.
+struct FileStamp {
+  bool exists = false;
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type written{};
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stamp_of(const std::string& output) {
+  const std::string path = is_numbered_pattern(output) ? numbered_file(output, 1) : output;
+  FileStamp stamp;
+  std::error_code error;
+  stamp.size = std::filesystem::file_size(path, error);
+  if (error) return {};
+  stamp.written = std::filesystem::last_write_time(path, error);
+  if (error) return {};
+  stamp.exists = true;
+  return stamp;
+}
+
+RunOutcome refused(RunOutcome::Refusal why) {
+  RunOutcome outcome;
+  outcome.kind = RunOutcome::Kind::refused;
+  outcome.refusal = why;
+  return outcome;
+}
+
+}  // namespace
+
+std::string last_error_line(const std::vector<std::string>& lines) {
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (line->find_first_not_of(" \t") == std::string::npos || is_status_line(*line) ||
+        *line == "Conversion failed!" || line->rfind("Exiting normally", 0) == 0) {
+      continue;
+    }
+    if (is_generic_failure(*line) && line + 1 != lines.rend() && has_component(*(line + 1))) {
+      return without_component(*(line + 1));
+    }
+    return without_component(*line);
+  }
+  return "";
+}
+
+bool remove_output(const std::string& output) {
+  std::error_code error;
+  if (!is_numbered_pattern(output)) return std::filesystem::remove(output, error);
+  bool removed = false;
+  for (int number = 1; std::filesystem::remove(numbered_file(output, number), error); ++number) removed = true;
+  return removed;
+}
+
+std::vector<std::string> even_size_retry_args(const std::vector<std::string>& args) {
+  return with_overwrite(insert_before_output(args, {"-vf", EVEN_SIZE_FILTER}));
+}
+
+std::vector<std::string> channel_layout_retry_args(const std::vector<std::string>& args) {
+  return with_overwrite(insert_before_output(args, {"-af", LAYOUT_FILTER}));
+}
+
+RunOutcome run_conversion(const ConversionRun& run, ProgressSink& sink, const platform::CancelToken& cancel) {
+  if (run.args.size() < 2) return refused(RunOutcome::Refusal::no_arguments);
+  if (output_is_input(run.input, run.output)) return refused(RunOutcome::Refusal::output_is_input);
+  const bool existed = output_exists(run.output);
+  if (existed && !run.replace_agreed) return refused(RunOutcome::Refusal::output_exists);
+  const FileStamp stamp_before = stamp_of(run.output);
+
+  RunOutcome outcome;
+  std::vector<std::string> args = run.args;
+  for (;;) {
+    if (cancel.cancelled()) {
+      outcome.kind = RunOutcome::Kind::cancelled;
+      break;
+    }
+    const Attempt attempt = run_once(args, run, sink, cancel);
+    outcome.kind = attempt.kind;
+    outcome.error = attempt.error;
+    if (attempt.kind != RunOutcome::Kind::failed) break;
+    auto retry = retry_for(attempt, args, run, outcome, sink);
+    if (!retry) break;
+    if (!(stamp_before.exists && stamp_of(run.output) == stamp_before)) remove_output(run.output);
+    args = std::move(*retry);
+  }
+  // A file that stood there before and that ffmpeg never touched stays.
+  const bool untouched = stamp_before.exists && stamp_of(run.output) == stamp_before;
+  if (outcome.kind == RunOutcome::Kind::failed && !untouched) outcome.output_removed = remove_output(run.output);
+  if (outcome.kind == RunOutcome::Kind::cancelled) outcome.partial_output_kept = output_exists(run.output);
+  return outcome;
+}
+
+}  // namespace ostrimo

@@ -1,0 +1,76 @@
+// Runs one planned ffmpeg argument list: reports progress to a sink, stops when its
+// cancel token is pulled, retries once where an encoder refuses the input's shape, and
+// cleans up after a failure. Prints nothing and reads no terminal.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/progress.hpp"
+#include "platform/cancel_token.hpp"
+
+namespace ostrimo {
+
+// Which of ffmpeg's streams the runner reads as lines.
+enum class OutputStreams {
+  standard_error,         // standard error read; standard output discarded
+  standard_error_shown,   // standard error read; standard output goes to ours
+  merged,                 // standard error merged into standard output, both read
+};
+
+struct ConversionRun {
+  std::vector<std::string> args;  // "ffmpeg" first and the output path last, planned by the caller
+  std::string input;              // the input path, probed when a retry needs its shape
+  std::string output;             // the output path as a file name (no "file:" prefix)
+  // The caller has agreed to replace a file already at `output` (and the list makes
+  // ffmpeg do so); otherwise such a file refuses the run.
+  bool replace_agreed = false;
+  OutputStreams streams = OutputStreams::standard_error;
+  ProgressParser progress = read_status_line;
+  std::optional<double> total_seconds;  // reported with every progress value
+};
+
+struct RunOutcome {
+  enum class Kind { succeeded, failed, cancelled, not_found, cannot_start, refused };
+  enum class Refusal { none, output_is_input, output_exists, no_arguments };
+  Kind kind = Kind::failed;
+  // failed: ffmpeg's last error line ("" when it gave none); not_found and
+  // cannot_start: the system's reason.
+  std::string error;
+  Refusal refusal = Refusal::none;
+  bool padded_to_even_size = false;      // the run that counts had the picture padded
+  bool channel_layout_converted = false; // ... the audio remapped to a layout the encoder takes
+  bool output_removed = false;           // a failed run's output was removed
+  bool partial_output_kept = false;      // cancelled, and what ffmpeg wrote is still there
+};
+
+// Runs `run.args`, waits for ffmpeg and gives the outcome. ffmpeg starts in a process
+// group of its own with no standard input, so only `cancel` stops it: cancelling
+// interrupts it (it then closes its file) from any thread. When an encoder that needs
+// even sizes fails on an input of odd width or height, the run is repeated once with
+// the picture padded; when the audio encoder refuses the channel layout, once with the
+// audio remapped (both announced to the sink first). A failed run's output is removed
+// unless a file stood there before that the caller had not agreed to replace; a
+// cancelled run's output stays. An "Output file is empty" run counts as failed.
+// Starts ffmpeg and ffprobe as children; safe on any thread, one run per call.
+RunOutcome run_conversion(const ConversionRun& run, ProgressSink& sink, const platform::CancelToken& cancel);
+
+// ffmpeg's last line that states an error, from the lines it wrote: status and
+// progress lines, blank lines and its closing "Conversion failed!" skipped, the
+// "[encoder @ 0x...] " prefix dropped; a generic "Error initializing output stream"
+// gives way to the specific line before it. "" when there is none.
+std::string last_error_line(const std::vector<std::string>& lines);
+
+// Removes what ffmpeg wrote at `output` (for an image-sequence pattern, its numbered
+// files from 1 upward); true when something was removed.
+bool remove_output(const std::string& output);
+
+// The argument list with the picture padded to even width and height, for encoders
+// that refuse odd ones; "-y" after "ffmpeg", as a failed attempt may have left a file.
+std::vector<std::string> even_size_retry_args(const std::vector<std::string>& args);
+
+// The argument list with the audio remapped to a layout most encoders take.
+std::vector<std::string> channel_layout_retry_args(const std::vector<std::string>& args);
+
+}  // namespace ostrimo

@@ -1,0 +1,197 @@
+// The runner against the fake ffmpeg: progress, failures, retries, clean-up, cancel.
+#include "conversion/conversion_runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "testing/program_sandbox.hpp"
+
+namespace ostrimo {
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+// Keeps everything the runner reports.
+struct RecordingSink : ProgressSink {
+  void on_progress(const Progress& progress) override { progress_values.push_back(progress); }
+  void on_retry(const RetryNotice& notice) override { retries.push_back(notice); }
+  void on_output(std::string_view line, char) override { lines.emplace_back(line); }
+  std::vector<Progress> progress_values;
+  std::vector<RetryNotice> retries;
+  std::vector<std::string> lines;
+};
+
+class Runner : public ::testing::Test {
+ protected:
+  ConversionRun run_to(const std::string& output_name, const Args& middle = {"-c:v", "libx264"}) {
+    ConversionRun run;
+    run.input = input;
+    run.output = (sandbox.path() / output_name).string();
+    run.args = {(sandbox.bin() / "ffmpeg").string(), "-i", input};
+    run.args.insert(run.args.end(), middle.begin(), middle.end());
+    run.args.push_back(run.output);
+    return run;
+  }
+
+  testing::ProgramSandbox sandbox{{}};
+  std::string input = sandbox.write("in.mov", "not really a film").string();
+  RecordingSink sink;
+  platform::CancelToken cancel;
+};
+
+TEST_F(Runner, ProgressAndSuccess) {
+  sandbox.script("ffmpeg", {{"stderr", "Stream mapping:\nsize= 1kB time=00:00:01.00 bitrate=N/A speed=2.0x\r"
+                                       "size= 2kB time=00:00:02.50 bitrate=N/A speed=2.5x\r\n"}});
+  auto run = run_to("out.mp4");
+  run.total_seconds = 5.0;
+  const auto outcome = run_conversion(run, sink, cancel);
+  EXPECT_EQ(outcome.kind, RunOutcome::Kind::succeeded);
+  ASSERT_EQ(sink.progress_values.size(), 2u);
+  EXPECT_EQ(sink.progress_values[1].seconds, 2.5);
+  EXPECT_EQ(sink.progress_values[1].total, 5.0);
+  EXPECT_EQ(sink.progress_values[1].speed, 2.5);
+  EXPECT_EQ(sink.lines.front(), "Stream mapping:");
+  EXPECT_TRUE(fs::exists(run.output));
+}
+
+TEST_F(Runner, FailureGivesTheErrorLineAndRemovesWhatItWrote) {
+  const struct {
+    std::string stderr_text;
+    int status;
+    std::string error;
+  } cases[] = {
+      {"[libx264 @ 0x55d0] height not divisible by 2 (720x405)\n"
+       "Error initializing output stream 0:0 -- Error while opening encoder for output stream #0:0 - maybe "
+       "incorrect parameters such as bit_rate, rate, width or height\nConversion failed!\n",
+       1, "height not divisible by 2 (720x405)"},
+      {"in.mov: Invalid data found when processing input\n", 1, "in.mov: Invalid data found when processing input"},
+      {"Error initializing output stream 0:0 -- boom\nsize= 0kB time=00:00:00.00 bitrate=N/A speed=0x\n\n"
+       "Conversion failed!\n",
+       1, "Error initializing output stream 0:0 -- boom"},
+      {"", 1, ""},
+      // ffmpeg says so itself when nothing was encoded, and ends with status 0.
+      {"size= 0kB time=00:00:00.00 bitrate=N/A speed=0x\nOutput file is empty, nothing was encoded (check -ss / -t "
+       "/ -frames parameters if used)\n",
+       0, "Output file is empty, nothing was encoded (check -ss / -t / -frames parameters if used)"},
+  };
+  for (const auto& c : cases) {
+    sandbox.script("ffmpeg", {{"stderr", c.stderr_text}, {"status", c.status}, {"output_on_failure", true}});
+    const auto run = run_to("out.mkv", {"-c:v", "copy"});
+    const auto outcome = run_conversion(run, sink, cancel);
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::failed) << c.error;
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_TRUE(outcome.output_removed) << c.error;
+    EXPECT_FALSE(fs::exists(run.output)) << c.error;
+  }
+}
+
+TEST_F(Runner, AFileThatStoodThereBeforeStaysUnlessFfmpegWroteIt) {
+  const auto run = [&] {
+    auto r = run_to("kept.mkv", {"-c:v", "copy"});
+    r.args.insert(r.args.begin() + 1, "-y");
+    return r;
+  }();
+  sandbox.write("kept.mkv", "precious");
+  EXPECT_EQ(run_conversion(run_to("kept.mkv"), sink, cancel).refusal, RunOutcome::Refusal::output_exists);
+
+  auto agreed = run;
+  agreed.replace_agreed = true;
+  sandbox.script("ffmpeg", {{"status", 1}});
+  EXPECT_FALSE(run_conversion(agreed, sink, cancel).output_removed);
+  EXPECT_EQ(testing::read_file(run.output), "precious");
+
+  sandbox.script("ffmpeg", {{"status", 1}, {"output_on_failure", true}});
+  EXPECT_TRUE(run_conversion(agreed, sink, cancel).output_removed);
+  EXPECT_FALSE(fs::exists(run.output));
+}
+
+TEST_F(Runner, RefusesToWriteOverItsInput) {
+  fs::create_symlink(input, sandbox.path() / "link.mov");
+  for (const std::string& output : {input, (sandbox.path() / "." / "in.mov").string(),
+                                   (sandbox.path() / "link.mov").string()}) {
+    auto run = run_to("x.mkv");
+    run.output = output;
+    run.args.back() = output;
+    run.replace_agreed = true;
+    const auto outcome = run_conversion(run, sink, cancel);
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::refused) << output;
+    EXPECT_EQ(outcome.refusal, RunOutcome::Refusal::output_is_input) << output;
+  }
+  EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
+  EXPECT_EQ(testing::read_file(input), "not really a film");
+}
+
+TEST_F(Runner, MissingFfmpeg) {
+  auto run = run_to("out.mkv");
+  run.args[0] = (sandbox.path() / "no-such-ffmpeg").string();
+  const auto outcome = run_conversion(run, sink, cancel);
+  EXPECT_EQ(outcome.kind, RunOutcome::Kind::not_found);
+  EXPECT_FALSE(outcome.error.empty());
+}
+
+TEST_F(Runner, OddSizesAndRefusedChannelLayoutsAreRetriedOnce) {
+  input = testing::sample_clip("odd_1s_71x41.mkv", 1, 71, 41).string();
+  sandbox.script("ffmpeg", {{"runs", {{{"status", 1}, {"output_on_failure", true}}, {{"status", 0}}}}});
+  auto outcome = run_conversion(run_to("padded.mp4"), sink, cancel);
+  EXPECT_EQ(outcome.kind, RunOutcome::Kind::succeeded);
+  EXPECT_TRUE(outcome.padded_to_even_size);
+  ASSERT_EQ(sink.retries.size(), 1u);
+  EXPECT_EQ(sink.retries[0].encoder, "libx264");
+  EXPECT_EQ(sink.retries[0].size.width, 71);
+  auto calls = sandbox.calls("ffmpeg");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1][1], "-y");
+  EXPECT_EQ(Args(calls[1].end() - 3, calls[1].end() - 1), (Args{"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"}));
+
+  sandbox.clear_calls("ffmpeg");
+  sink.retries.clear();
+  const std::string refusal = "[libopus @ 0x1] Invalid channel layout 5.1(side) for specified mapping family -1.\n";
+  sandbox.script("ffmpeg", {{"runs", {{{"status", 1}, {"stderr", refusal}}, {{"status", 1}, {"stderr", refusal}}}}});
+  outcome = run_conversion(run_to("remapped.webm", {"-c:a", "libopus"}), sink, cancel);
+  EXPECT_EQ(outcome.kind, RunOutcome::Kind::failed);
+  EXPECT_TRUE(outcome.channel_layout_converted);
+  EXPECT_EQ(outcome.error, "Invalid channel layout 5.1(side) for specified mapping family -1.");
+  ASSERT_EQ(sink.retries.size(), 1u);
+  EXPECT_EQ(sink.retries[0].kind, RetryNotice::Kind::channel_layout);
+  calls = sandbox.calls("ffmpeg");
+  ASSERT_EQ(calls.size(), 2u);  // once, not again and again
+  EXPECT_EQ(Args(calls[1].end() - 3, calls[1].end() - 1), (Args{"-af", "aformat=channel_layouts=7.1|5.1|stereo|mono"}));
+}
+
+TEST_F(Runner, CancelFromAnotherThreadWhileFfmpegPrintsNothing) {
+  sandbox.script("ffmpeg", {{"sleep_ms", 600000}});
+  for (const auto streams : {OutputStreams::standard_error, OutputStreams::merged}) {
+    // The fake writes its output before it sleeps, as ffmpeg has written part of it.
+    auto run = run_to(streams == OutputStreams::merged ? "merged.mkv" : "partial.mkv");
+    run.streams = streams;
+    platform::CancelToken token;
+    std::thread canceller([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      token.cancel();
+    });
+    const auto outcome = run_conversion(run, sink, token);
+    canceller.join();
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::cancelled);
+    EXPECT_TRUE(outcome.partial_output_kept);
+    EXPECT_TRUE(fs::exists(run.output));
+  }
+  // A token cancelled before the run starts nothing.
+  sandbox.clear_calls("ffmpeg");
+  platform::CancelToken pulled;
+  pulled.cancel();
+  EXPECT_EQ(run_conversion(run_to("never.mkv"), sink, pulled).kind, RunOutcome::Kind::cancelled);
+  EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
+}
+
+TEST(LastErrorLine, SkipsStatusLinesAndTheClosingWords) {
+  EXPECT_EQ(last_error_line({"a: No such file or directory"}), "a: No such file or directory");
+  EXPECT_EQ(last_error_line({"frame=1", "progress=end", "", "Conversion failed!"}), "");
+  EXPECT_EQ(last_error_line({"[aac @ 0x1] Too many bits", "Exiting normally, received signal 2."}), "Too many bits");
+  EXPECT_EQ(last_error_line({"[x] not a component prefix"}), "[x] not a component prefix");
+}
+
+}  // namespace
+}  // namespace ostrimo

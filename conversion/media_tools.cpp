@@ -1,0 +1,135 @@
+#include "conversion/media_tools.hpp"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/file_locations.hpp"
+
+namespace ostrimo {
+
+std::string media_path_arg(const std::string& path) {
+  const auto colon = path.find(':');
+  const bool protocol_like = colon != std::string::npos && colon < path.find('/') &&
+                             !platform::starts_with_drive_letter(path);
+  if (path.rfind("-", 0) == 0 || protocol_like) return "file:" + path;
+  return path;
+}
+
+std::vector<std::string> duration_probe_args(const std::string& media_path) {
+  return {FFPROBE, "-v", "error", "-show_entries", "format=duration", "-of",
+          "default=noprint_wrappers=1:nokey=1", media_path_arg(media_path)};
+}
+
+std::optional<double> parse_probe_duration(const std::string& output) {
+  double seconds = 0.0;
+  if (!parse_decimal(output, seconds)) return std::nullopt;
+  return seconds;
+}
+
+std::optional<double> probe_duration(const std::string& media_path, bool require_success) {
+  platform::ChildOptions options;
+  options.stdout_mode = platform::Stream::capture;
+  options.stderr_mode = platform::Stream::discard;
+  options.null_stdin = true;
+  const auto result = platform::run(duration_probe_args(media_path), options);
+  if (!result.started()) return std::nullopt;
+  if (require_success && result.status != 0) return std::nullopt;
+  return parse_probe_duration(result.out);
+}
+
+std::vector<std::string> raw_frame_args(const Number& timestamp, const std::string& media_path, int width,
+                                        int height, const std::string& pixel_format) {
+  return {FFMPEG, "-ss", timestamp.text(), "-i", media_path_arg(media_path), "-vframes", "1", "-f", "rawvideo",
+          "-pix_fmt", pixel_format, "-s", fmt::format("{}x{}", width, height), "pipe:1"};
+}
+
+std::vector<std::string> picture_size_probe_args(const std::string& media_path) {
+  return {FFPROBE, "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
+          "-of", "json", media_path_arg(media_path)};
+}
+
+std::vector<std::string> audio_layout_probe_args(const std::string& media_path) {
+  return {FFPROBE, "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=channels,channel_layout",
+          "-of", "json", media_path_arg(media_path)};
+}
+
+namespace {
+
+// The first entry of the probe's "streams" array, or nothing.
+std::optional<nlohmann::json> first_stream(const std::string& probe_output) {
+  const auto document = nlohmann::json::parse(probe_output, nullptr, false);
+  if (document.is_discarded() || !document.is_object()) return std::nullopt;
+  const auto streams = document.find("streams");
+  if (streams == document.end() || !streams->is_array() || streams->empty() || !(*streams)[0].is_object()) {
+    return std::nullopt;
+  }
+  return (*streams)[0];
+}
+
+int positive_int(const nlohmann::json& stream, const char* key) {
+  const auto value = stream.find(key);
+  if (value == stream.end() || !value->is_number_integer()) return 0;
+  const auto number = value->get<std::int64_t>();
+  return number > 0 && number < (1 << 30) ? static_cast<int>(number) : 0;
+}
+
+std::optional<std::string> run_probe(const std::vector<std::string>& args) {
+  platform::ChildOptions options;
+  options.stdout_mode = platform::Stream::capture;
+  options.stderr_mode = platform::Stream::discard;
+  options.null_stdin = true;
+  auto result = platform::run(args, options);
+  if (!result.succeeded()) return std::nullopt;
+  return std::move(result.out);
+}
+
+}  // namespace
+
+std::optional<PictureSize> parse_picture_size(const std::string& probe_output) {
+  const auto stream = first_stream(probe_output);
+  if (!stream) return std::nullopt;
+  const PictureSize size{positive_int(*stream, "width"), positive_int(*stream, "height")};
+  if (size.width == 0 || size.height == 0) return std::nullopt;
+  return size;
+}
+
+std::optional<AudioLayout> parse_audio_layout(const std::string& probe_output) {
+  const auto stream = first_stream(probe_output);
+  if (!stream) return std::nullopt;
+  AudioLayout audio{positive_int(*stream, "channels"), ""};
+  if (const auto layout = stream->find("channel_layout"); layout != stream->end() && layout->is_string()) {
+    audio.layout = layout->get<std::string>();
+  }
+  if (audio.channels == 0) return std::nullopt;
+  return audio;
+}
+
+std::optional<PictureSize> probe_picture_size(const std::string& media_path) {
+  const auto output = run_probe(picture_size_probe_args(media_path));
+  return output ? parse_picture_size(*output) : std::nullopt;
+}
+
+std::optional<AudioLayout> probe_audio_layout(const std::string& media_path) {
+  const auto output = run_probe(audio_layout_probe_args(media_path));
+  return output ? parse_audio_layout(*output) : std::nullopt;
+}
+
+std::optional<std::string> extract_raw_frame(const std::vector<std::string>& args,
+                                             std::optional<platform::StartError>* start_error) {
+  platform::ChildOptions options;
+  options.stdout_mode = platform::Stream::capture;
+  options.stderr_mode = platform::Stream::discard;
+  // ffmpeg puts a terminal on its standard input into raw mode; the extraction runs
+  // beside a conversion that owns the terminal, so it gets none.
+  options.null_stdin = true;
+  auto result = platform::run(args, options);
+  if (!result.started()) {
+    if (start_error) *start_error = result.start_error;
+    return std::nullopt;
+  }
+  if (result.status != 0 || result.out.empty()) return std::nullopt;
+  return std::move(result.out);
+}
+
+}  // namespace ostrimo

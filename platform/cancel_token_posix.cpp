@@ -1,0 +1,31 @@
+#include "platform/cancel_token.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ostrimo::platform {
+
+static_assert(std::atomic<bool>::is_always_lock_free, "cancel() must be usable in a signal handler");
+
+CancelToken::CancelToken() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wake_read_ = fds[0];
+    wake_write_ = fds[1];
+  }
+}
+
+CancelToken::~CancelToken() {
+  if (wake_read_ >= 0) ::close(static_cast<int>(wake_read_));
+  if (wake_write_ >= 0) ::close(static_cast<int>(wake_write_));
+}
+
+void CancelToken::cancel() noexcept {
+  if (cancelled_.exchange(true)) return;
+  if (wake_write_ >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(static_cast<int>(wake_write_), &byte, 1);
+  }
+}
+
+}  // namespace ostrimo::platform

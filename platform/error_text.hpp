@@ -1,0 +1,12 @@
+// The system's description of an error number, safe from any thread.
+#pragma once
+
+#include <string>
+
+namespace ostrimo::platform {
+
+// "No such file or directory" for ENOENT; "Unknown error N" for numbers the system
+// does not name.
+std::string error_text(int error_number);
+
+}  // namespace ostrimo::platform
