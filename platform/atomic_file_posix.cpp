@@ -14,7 +14,7 @@
 namespace ostrimo::platform {
 namespace {
 
-std::string describe(int error, const std::string& path) { return error_text(error) + ": " + path; }
+std::string describe(int error, const std::string& path) { return error_text(error, path); }
 
 // Opens a new, exclusively created file beside `path`; the kernel applies the umask.
 int create_temporary(const std::string& path, std::string& temp_path) {

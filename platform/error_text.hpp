@@ -9,4 +9,7 @@ namespace ostrimo::platform {
 // does not name.
 std::string error_text(int error_number);
 
+// "{error_text}: {subject}", as file errors name their file.
+std::string error_text(int error_number, const std::string& subject);
+
 }  // namespace ostrimo::platform

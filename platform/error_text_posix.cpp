@@ -11,4 +11,10 @@ std::string error_text(int error_number) {
   return ::strerror_r(error_number, buffer, sizeof buffer);
 }
 
+std::string error_text(int error_number, const std::string& subject) {
+  std::string text = error_text(error_number);
+  text.append(": ").append(subject);
+  return text;
+}
+
 }  // namespace ostrimo::platform

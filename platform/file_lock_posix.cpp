@@ -18,7 +18,7 @@ std::optional<FileLock> FileLock::acquire(const std::string& lock_path, double t
                                           std::string& error) {
   const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
-    error = error_text(errno) + ": " + lock_path;
+    error = error_text(errno, lock_path);
     return std::nullopt;
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
@@ -27,7 +27,7 @@ std::optional<FileLock> FileLock::acquire(const std::string& lock_path, double t
     const int failure = errno;
     if ((failure != EWOULDBLOCK && failure != EINTR) || std::chrono::steady_clock::now() >= deadline) {
       error = failure == EWOULDBLOCK ? "Timed out waiting for the lock: " + lock_path
-                                     : error_text(failure) + ": " + lock_path;
+                                     : error_text(failure, lock_path);
       ::close(fd);
       return std::nullopt;
     }
