@@ -43,19 +43,24 @@ TEST(WindowProgramTest, StartedWithoutArgumentsItShowsTheThemedWindowAndEndsWith
   ASSERT_TRUE(area) << "no mapped window titled Ostrimo";
   EXPECT_EQ(area->width, 850);
   EXPECT_EQ(area->height, 900);
-  // Drawn once the idle redraws ran: wait until the theme's background fills much of it.
+  // Drawn once the idle redraws ran, the root's background before its children: wait
+  // until the background fills much of it and the Convert button and the fields are drawn.
   const auto background = rgb(std::string(tamsor("bg")));
+  const auto convert_green = rgb(std::string(tamsor("accent_green")));
+  const auto field = rgb(std::string(tamsor("frame")));
   const std::size_t area_pixels = static_cast<std::size_t>(area->width) * static_cast<std::size_t>(area->height);
+  const auto fully_drawn = [&](const ostrimo::testing::Screenshot& shot) {
+    return shot.count(background, *area) > area_pixels / 4 && shot.count(convert_green, *area) > 500u &&
+           shot.count(field, *area) > 5000u && shot.distinct_colours(*area) > 20u;
+  };
+  std::optional<ostrimo::testing::Screenshot> last;
   auto shot = wait_for([&]() -> std::optional<ostrimo::testing::Screenshot> {
-    auto taken = ostrimo::testing::capture_screen(display.name());
-    if (taken && taken->count(background, *area) > area_pixels / 4) return taken;
+    last = ostrimo::testing::capture_screen(display.name());
+    if (last && fully_drawn(*last)) return last;
     return std::nullopt;
   });
-  ASSERT_TRUE(shot) << "the window never showed its background colour";
-  shot->write_ppm(sandbox.path() / "window.ppm");
-  EXPECT_GT(shot->distinct_colours(*area), 20u);
-  EXPECT_GT(shot->count(rgb(std::string(tamsor("accent_green"))), *area), 500u);  // Convert
-  EXPECT_GT(shot->count(rgb(std::string(tamsor("frame"))), *area), 5000u);        // entries and pickers
+  if (last) last->write_ppm(sandbox.path() / "window.ppm");
+  ASSERT_TRUE(shot) << "the window was never drawn with its theme: background, Convert button and fields";
   EXPECT_TRUE(std::filesystem::exists(sandbox.path() / "settings.json"));
 
   // Another Tk program reaches the window by its application name, as scripts can.
