@@ -3,7 +3,10 @@
 #include <utility>
 
 #include "catalogue/catalogue.hpp"
+#include <fmt/format.h>
+
 #include "common/path_text.hpp"
+#include "conversion/conversion_request.hpp"
 #include "gui/file_browser.hpp"
 #include "gui/theme.hpp"
 
@@ -34,7 +37,10 @@ bool ends_with(const std::string& text, std::string_view end) {
 }  // namespace
 
 MainWindow::MainWindow(tk::TkSession& tk, tk::Dialogs& dialogs, std::string settings_file)
-    : tk_(tk), dialogs_(dialogs), app_settings_(load_settings(std::move(settings_file))) {
+    : tk_(tk),
+      dialogs_(dialogs),
+      app_settings_(load_settings(std::move(settings_file))),
+      runner_(tk.poster(), *this) {
   build_window();
   apply_tamsor_theme([this](const TclWords& words) { return tk_.call(words).ok; });
   tk_.must({".", "configure", "-background", std::string(tamsor("bg"))});
@@ -61,6 +67,8 @@ void MainWindow::build_window() {
   tk_.must({"wm", "geometry", ".", "850x900"});
   tk_.must({"wm", "minsize", ".", "850", "900"});
   tk_.must({"wm", "resizable", ".", "1", "1"});
+  tk_.define_command("close_window", [this] { close_window(); });
+  tk_.must({"wm", "protocol", ".", "WM_DELETE_WINDOW", "close_window"});
 }
 
 void MainWindow::build_input_section() {
@@ -287,7 +295,68 @@ void MainWindow::browse_file_classic() {
   on_file_selected(path);
 }
 
-void MainWindow::convert_file() {}
+void MainWindow::convert_file() {
+  const std::string input = get(V::filename);
+  if (input.empty()) {
+    dialogs_.show_error("Error", "Please select a file first.");
+    return;
+  }
+  const std::string format_name = get(V::format_var);
+  const FormatEntry* format = FORMATS.find(format_name);
+  const auto profile = find_profile(app_settings_, format_name, get(V::profile_var));
+  if (!format || !profile) {
+    dialogs_.show_error("Error", "Invalid format or profile selected.");
+    return;
+  }
+  const std::string output_name = trimmed(get(V::output_filename_var));
+  if (output_name.empty()) {
+    dialogs_.show_error("Error", "Please provide an output filename.");
+    return;
+  }
+  const std::string output = window_output_path(input, output_name, *format, *profile);
+  const CodecFields typed = codec_fields();
+  const CodecFields fields{trimmed(typed.video_codec), trimmed(typed.crf), trimmed(typed.preset),
+                           trimmed(typed.audio_codec), trimmed(typed.audio_bitrate)};
+  // ffmpeg is told "-y": the question is asked here, where it can be seen.
+  const bool replace = output_exists(output);
+  if (replace && !dialogs_.ask_yes_no("Confirm Overwrite", fmt::format("{} already exists. Replace it?", output))) {
+    return;
+  }
+  for (const char* control : {W::convert_button, W::browse_button, W::format_dropdown, W::profile_dropdown}) {
+    set_state(control, "disabled");
+  }
+  tk_.must({W::progress_label, "configure", "-text", "Starting conversion..."});
+  runner_.start({input, output, window_argument_list(input, output, fields, *profile), replace});
+}
+
+void MainWindow::update_progress(double value) {
+  tk_.must({W::progress_bar, "configure", "-value", fmt::format("{}", value)});
+  tk_.must({W::progress_label, "configure", "-text", fmt::format("Converting: {}%", static_cast<int>(value))});
+  tk_.must({"update", "idletasks"});
+}
+
+void MainWindow::show_result(const ResultDialog& dialog) {
+  if (dialog.error) {
+    dialogs_.show_error(dialog.title, dialog.text);
+  } else {
+    dialogs_.show_info(dialog.title, dialog.text);
+  }
+}
+
+void MainWindow::reset_ui() {
+  tk_.must({W::progress_bar, "configure", "-value", "0"});
+  tk_.must({W::progress_label, "configure", "-text", ""});
+  set_state(W::convert_button, "normal");
+  set_state(W::browse_button, "normal");
+  set_state(W::format_dropdown, "readonly");
+  set_state(W::profile_dropdown, "readonly");
+}
+
+void MainWindow::close_window() {
+  runner_.stop_and_discard();
+  tk_.must({"destroy", "."});
+}
+
 
 CodecFields MainWindow::codec_fields() {
   return CodecFields{get(V::video_codec_var), get(V::crf_var), get(V::preset_var), get(V::audio_codec_var),

@@ -13,6 +13,7 @@
 #include "gui/settings.hpp"
 #include "gui/tk/dialogs.hpp"
 #include "gui/tk/tk_session.hpp"
+#include "gui/window_runner.hpp"
 
 namespace ostrimo::gui {
 
@@ -50,7 +51,7 @@ struct WindowWidgets {
   static constexpr const char* convert_button = ".convert";
 };
 
-class MainWindow final : public CustomProfileHost {
+class MainWindow final : public CustomProfileHost, public ConversionView {
  public:
   // Builds the window in its start-up order, from loading the settings file to the
   // summary line (the event loop is the caller's: run_until_closed). Writes the
@@ -74,8 +75,18 @@ class MainWindow final : public CustomProfileHost {
   void on_file_selected(const std::string& path);
   // The Browse button: the system's file-open dialog.
   void browse_file_classic();
-  // The Convert button.
+  // The Convert button: checks the choices, asks before replacing an existing output,
+  // composes the argument list, disables the controls and starts the worker.
   void convert_file();
+  // What the worker's posted calls do.
+  void update_progress(double value) override;
+  void show_result(const ResultDialog& dialog) override;
+  void reset_ui() override;
+  // The window manager's close button: a running conversion is stopped (its partial
+  // output removed) before the window goes.
+  void close_window();
+  // Whether a conversion's worker has not been waited for yet.
+  bool converting() const { return runner_.busy(); }
 
   // What the custom-profile commands use of the window.
   std::string format() override { return get(WindowVariables::format_var); }
@@ -109,6 +120,7 @@ class MainWindow final : public CustomProfileHost {
   tk::Dialogs& dialogs_;
   AppSettings app_settings_;
   std::unique_ptr<FileBrowser> file_browser_;
+  WindowRunner runner_;  // last: stopped before anything it reports to goes
 };
 
 }  // namespace ostrimo::gui

@@ -1,0 +1,176 @@
+#include "gui/window_runner.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "common/path_text.hpp"
+#include "conversion/conversion_runner.hpp"
+#include "conversion/media_tools.hpp"
+#include "conversion/progress.hpp"
+
+namespace ostrimo::gui {
+namespace {
+
+using Post = std::function<void(std::function<void(ConversionView&)>)>;
+
+bool ends_with(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Hands each progress value of the run to the window's thread.
+class ProgressPoster final : public ProgressSink {
+ public:
+  ProgressPoster(std::optional<double> duration, const Post& post) : duration_(duration), post_(post) {}
+  void on_progress(const Progress& progress) override {
+    if (!duration_ || *duration_ == 0) return;
+    const double value = std::min(progress.seconds / *duration_ * 100.0, 100.0);
+    post_([value](ConversionView& view) { view.update_progress(value); });
+  }
+
+ private:
+  std::optional<double> duration_;
+  const Post& post_;
+};
+
+std::string success_text(const RunOutcome& outcome, const std::string& output) {
+  std::string text = fmt::format("Conversion completed!\nSaved to: {}", output);
+  if (outcome.padded_to_even_size) {
+    text += "\nThe picture was padded by one pixel to an even size, which the encoder requires.";
+  }
+  if (outcome.channel_layout_converted) text += "\nThe audio was remapped to a channel layout the encoder takes.";
+  return text;
+}
+
+// The dialog that reports an outcome; nothing for a cancelled run.
+std::optional<ResultDialog> result_dialog(const RunOutcome& outcome, const std::string& output) {
+  using Kind = RunOutcome::Kind;
+  switch (outcome.kind) {
+    case Kind::succeeded:
+      return ResultDialog{false, "Success", success_text(outcome, output)};
+    case Kind::failed: {
+      std::string text = "Conversion failed! Check your FFmpeg installation.";
+      if (!outcome.error.empty()) text += "\n\nffmpeg: " + outcome.error;
+      return ResultDialog{true, "Error", text};
+    }
+    case Kind::cancelled:
+      return std::nullopt;
+    case Kind::not_found:
+    case Kind::cannot_start:
+      return ResultDialog{true, "Error", "Failed to convert file: " + outcome.error};
+    case Kind::refused:
+      break;
+  }
+  const char* why = outcome.refusal == RunOutcome::Refusal::output_is_input ? "the output would replace the input file"
+                    : outcome.refusal == RunOutcome::Refusal::output_exists ? "the output file already exists"
+                                                                            : "nothing to run";
+  return ResultDialog{true, "Error", fmt::format("Failed to convert file: {}", why)};
+}
+
+}  // namespace
+
+std::string trimmed(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string window_output_path(const std::string& input, const std::string& output_name,
+                               const FormatEntry& format, const ProfileRecord& profile) {
+  std::string name = output_name;
+  const std::string extension = output_extension(format, profile);
+  if (!extension.empty() && !ends_with(to_lower_ascii(name), extension)) name += extension;
+  if (std::filesystem::path(name).is_absolute()) return name;
+  return join_path(directory_of(normal_path(input)), name);
+}
+
+std::vector<std::string> window_argument_list(const std::string& input, const std::string& output,
+                                              const CodecFields& f, const ProfileRecord& profile) {
+  std::vector<std::string> cmd = {FFMPEG, "-y", "-i", media_path_arg(input)};
+  const bool takes_quality = f.video_codec != "copy" && f.video_codec != "gif";
+  if (!f.video_codec.empty()) cmd.insert(cmd.end(), {"-c:v", f.video_codec});
+  if (!f.crf.empty() && takes_quality) cmd.insert(cmd.end(), {"-crf", f.crf});
+  if (!f.preset.empty() && takes_quality) {
+    const bool vpx = f.video_codec == "libvpx" || f.video_codec == "libvpx-vp9";
+    cmd.insert(cmd.end(), {vpx ? "-speed" : "-preset", f.preset});
+  }
+  if (!f.audio_codec.empty()) cmd.insert(cmd.end(), {"-c:a", f.audio_codec});
+  if (!f.audio_bitrate.empty()) cmd.insert(cmd.end(), {"-b:a", f.audio_bitrate});
+  cmd.insert(cmd.end(), profile.extra_params.begin(), profile.extra_params.end());
+  cmd.insert(cmd.end(), {"-progress", "pipe:1", media_path_arg(output)});
+  return cmd;
+}
+
+std::optional<double> progress_value(std::string_view line, double duration) {
+  if (duration == 0) return std::nullopt;
+  const auto reading = read_status_line(line);
+  if (!reading) return std::nullopt;
+  return std::min(reading->seconds / duration * 100.0, 100.0);
+}
+
+std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion,
+                                              const platform::CancelToken& cancel, const Post& post) {
+  std::optional<RunOutcome> result;
+  try {
+    const std::optional<double> duration = probe_duration(conversion.input, true);
+    ProgressPoster sink(duration, post);
+    ConversionRun run;
+    run.args = conversion.cmd;
+    run.input = conversion.input;
+    run.output = conversion.output;
+    run.replace_agreed = conversion.replace_agreed;
+    run.streams = OutputStreams::merged;
+    run.progress = read_status_line;
+    run.total_seconds = duration;
+    const RunOutcome outcome = run_conversion(run, sink, cancel);
+    result = outcome;
+    if (auto dialog = result_dialog(outcome, conversion.output)) {
+      post([dialog = *std::move(dialog)](ConversionView& view) { view.show_result(dialog); });
+    }
+  } catch (const std::exception& error) {
+    post([text = fmt::format("Failed to convert file: {}", error.what())](ConversionView& view) {
+      view.show_result({true, "Error", text});
+    });
+  } catch (...) {
+    post([](ConversionView& view) { view.show_result({true, "Error", "Failed to convert file: unknown error"}); });
+  }
+  post([](ConversionView& view) { view.reset_ui(); });
+  return result;
+}
+
+WindowRunner::WindowRunner(tk::Poster poster, ConversionView& view) : poster_(std::move(poster)), view_(view) {}
+
+WindowRunner::~WindowRunner() { stop_and_discard(); }
+
+void WindowRunner::start(WindowConversion conversion) {
+  if (worker_.joinable()) worker_.join();  // done: Convert is enabled again only after reset_ui
+  cancel_ = std::make_unique<platform::CancelToken>();
+  output_ = conversion.output;
+  Post post = [poster = poster_, alive = view_alive_, view = &view_](std::function<void(ConversionView&)> call) {
+    poster.post([alive, view, call = std::move(call)] {
+      if (*alive) call(*view);
+    });
+  };
+  outcome_.reset();
+  worker_ = std::thread([this, conversion = std::move(conversion), cancel = cancel_.get(), post = std::move(post)] {
+    outcome_ = convert_file_thread(conversion, *cancel, post);
+  });
+}
+
+void WindowRunner::stop_and_discard() {
+  if (!worker_.joinable()) return;
+  *view_alive_ = false;
+  view_alive_ = std::make_shared<bool>(true);
+  cancel_->cancel();
+  worker_.join();
+  // Only what the interrupted ffmpeg wrote goes: a run that ended before the stop keeps
+  // its file, and one stopped before ffmpeg wrote anything leaves the old file alone.
+  if (outcome_ && outcome_->kind == RunOutcome::Kind::cancelled && outcome_->partial_output_kept) {
+    remove_output(output_);
+  }
+}
+
+}  // namespace ostrimo::gui

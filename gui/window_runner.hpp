@@ -1,0 +1,105 @@
+// What the window's Convert button does: the output path and ffmpeg argument list
+// composed on the window's thread, and one background worker per conversion that runs
+// them on the conversion core and posts everything it wants shown back to the window.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "catalogue/catalogue.hpp"
+#include "conversion/conversion_runner.hpp"
+#include "gui/settings.hpp"
+#include "gui/tk/tk_session.hpp"
+#include "platform/cancel_token.hpp"
+
+namespace ostrimo::gui {
+
+// The output path: the output name (trimmed by the caller) with the profile's output
+// extension appended unless it already ends with it in any case, placed in the input's
+// folder (an absolute name stands for itself).
+std::string window_output_path(const std::string& input, const std::string& output_name,
+                               const FormatEntry& format, const ProfileRecord& profile);
+
+// The window's own ffmpeg argument list from the trimmed codec fields: "-y", no CRF or
+// preset for "copy" and "gif", "-speed" for libvpx and libvpx-vp9, the profile's extra
+// arguments, "-progress pipe:1", the output path last.
+std::vector<std::string> window_argument_list(const std::string& input, const std::string& output,
+                                              const CodecFields& trimmed, const ProfileRecord& profile);
+
+// Text with white space removed at both ends.
+std::string trimmed(std::string_view text);
+
+// The progress value (0 to 100) of one output line against a known, non-zero duration,
+// or nothing when the line carries no time in the form "time=HH:MM:SS.ss".
+std::optional<double> progress_value(std::string_view line, double duration);
+
+// A modal box the worker asks the window to show.
+struct ResultDialog {
+  bool error = false;  // an error box, else an information box
+  std::string title;
+  std::string text;
+  bool operator==(const ResultDialog&) const = default;
+};
+
+// What the worker's posted calls do on the window's thread.
+class ConversionView {
+ public:
+  virtual ~ConversionView() = default;
+  virtual void update_progress(double value) = 0;
+  virtual void show_result(const ResultDialog& dialog) = 0;
+  virtual void reset_ui() = 0;
+};
+
+// One conversion handed to the worker: everything composed before it starts.
+struct WindowConversion {
+  std::string input;
+  std::string output;
+  std::vector<std::string> cmd;
+  bool replace_agreed = false;  // the output existed and the user said to replace it
+};
+
+// Runs at most one conversion at a time on a worker thread. The worker touches no
+// widget, variable or settings: it posts update_progress, the result dialog and, last
+// on every path, reset_ui through `poster`, in that order. Window thread only, except
+// where said.
+class WindowRunner {
+ public:
+  WindowRunner(tk::Poster poster, ConversionView& view);
+  // Stops a running conversion as the window closing does (see stop_and_discard).
+  ~WindowRunner();
+  WindowRunner(const WindowRunner&) = delete;
+  WindowRunner& operator=(const WindowRunner&) = delete;
+
+  // Starts the worker (convert_file_thread) for the conversion.
+  void start(WindowConversion conversion);
+  // Whether a worker has been started and has not been waited for: true from start
+  // until stop_and_discard, or until the next start finds it done.
+  bool busy() const { return worker_.joinable(); }
+  // Interrupts ffmpeg through the run's cancel token, waits for the worker, removes
+  // the incomplete output and drops whatever the worker posted and has not run yet.
+  void stop_and_discard();
+
+ private:
+  tk::Poster poster_;
+  ConversionView& view_;
+  // Read and cleared on the window's thread only: posted calls run only while it holds.
+  std::shared_ptr<bool> view_alive_ = std::make_shared<bool>(true);
+  std::unique_ptr<platform::CancelToken> cancel_;
+  std::string output_;
+  std::optional<RunOutcome> outcome_;  // written by the worker, read after joining it
+  std::thread worker_;
+};
+
+// The worker's body: probes the duration, runs `cmd` on the conversion core with
+// ffmpeg's output merged and read line by line, posts each progress value, then the
+// result dialog, then reset_ui (also when anything throws). Gives the core's outcome, or
+// nothing when the run threw. Runs on the worker thread.
+std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion, const platform::CancelToken& cancel,
+                                              const std::function<void(std::function<void(ConversionView&)>)>& post);
+
+}  // namespace ostrimo::gui

@@ -1,0 +1,288 @@
+// The Convert button and its background worker, in a real Tk on a private X server,
+// with the fake ffmpeg of the tests (its argument vectors logged) or the real one.
+#include "gui/window_runner.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "gui/main_window.hpp"
+#include "testing/program_sandbox.hpp"
+#include "testing/scripted_dialogs.hpp"
+#include "testing/xvfb_display.hpp"
+
+namespace ostrimo::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using V = WindowVariables;
+using W = WindowWidgets;
+using Args = std::vector<std::string>;
+using ostrimo::testing::ShownDialog;
+
+const std::string WRENCH = "\xF0\x9F\x94\xA7 ";
+
+struct ProgressCase {
+  std::string line;
+  double duration;
+  std::optional<double> expected;
+};
+
+TEST(WindowProgressTest, TimeFieldsGiveTheShareOfTheDurationCappedAtAHundred) {
+  const std::vector<ProgressCase> cases = {
+      {"frame=  100 fps=25 q=28.0 size=256kB time=00:00:04.00 bitrate=524.3kbits/s speed=2x", 8.0, 50.0},
+      {"out_time=00:00:06.000000", 8.0, 75.0},
+      {"time=00:00:04.009 digits beyond the second decimal are ignored", 8.0, 50.0},
+      {"time=00:01:00.00", 8.0, 100.0},
+      {"time=01:00:00.00", 7200.0, 50.0},
+      {"time=N/A bitrate=N/A", 8.0, std::nullopt},
+      {"time=-00:00:00.02", 8.0, std::nullopt},
+      {"time=100:00:00.00", 400000.0, std::nullopt},
+      {"progress=continue", 8.0, std::nullopt},
+      {"time=00:00:04.00", 0.0, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(progress_value(c.line, c.duration), c.expected) << c.line;
+}
+
+class WindowRunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("HOME", sandbox.path().c_str(), 1);
+    ::setenv("PATH", sandbox.search_path.c_str(), 1);
+    auto opened = tk::TkSession::open("ostrimo_runner_test");
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<tk::TkSession>>(opened)) << std::get<std::string>(opened);
+    session = std::move(std::get<std::unique_ptr<tk::TkSession>>(opened));
+    media = sandbox.path() / "media";
+    fs::create_directories(media);
+    sandbox.write("media/clip.mov", "not really a video");
+    sandbox.script("ffprobe", {{"stdout", "8.0\n"}});
+  }
+  void start(const std::string& settings = "") {
+    if (!settings.empty()) sandbox.write("settings.json", settings);
+    window = std::make_unique<MainWindow>(*session, dialogs, (sandbox.path() / "settings.json").string());
+    session->update();
+  }
+  void choose(const char* dropdown, const std::string& entry) {
+    const std::string values = session->must({dropdown, "cget", "-values"});
+    const std::string index = session->must({"lsearch", "-exact", values, entry});
+    ASSERT_NE(index, "-1") << entry;
+    session->must({dropdown, "current", index});
+  }
+  // Convert as clicked, then serve events until the controls are back.
+  void convert_and_wait() {
+    session->must({W::convert_button, "invoke"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (session->must({W::convert_button, "cget", "-state"}) != "normal" &&
+           std::chrono::steady_clock::now() < deadline) {
+      session->serve_one_event();
+    }
+    ASSERT_EQ(session->must({W::convert_button, "cget", "-state"}), "normal") << "the controls were never reset";
+  }
+  std::string state(const char* widget) { return session->must({widget, "cget", "-state"}); }
+  void expect_idle_controls() {
+    EXPECT_EQ(state(W::convert_button), "normal");
+    EXPECT_EQ(state(W::browse_button), "normal");
+    EXPECT_EQ(state(W::format_dropdown), "readonly");
+    EXPECT_EQ(state(W::profile_dropdown), "readonly");
+    EXPECT_EQ(session->must({W::progress_label, "cget", "-text"}), "");
+    EXPECT_EQ(session->must({W::progress_bar, "cget", "-value"}), "0");
+  }
+  // Records every text the progress label is given, in order, by standing in for the
+  // label's widget command.
+  void record_progress_texts() {
+    session->must({"rename", W::progress_label, "progress_label_widget"});
+    session->define_command(W::progress_label, [this](const tk::Words& args) {
+      if (args.size() == 3 && args[0] == "configure" && args[1] == "-text") progress_texts.push_back(args[2]);
+      tk::Words forwarded{"progress_label_widget"};
+      forwarded.insert(forwarded.end(), args.begin(), args.end());
+      const auto result = session->call(forwarded);
+      if (!result.ok) throw std::runtime_error(result.text);
+    });
+  }
+  std::string clip() const { return (media / "clip.mov").string(); }
+
+  ostrimo::testing::XvfbDisplay display;
+  ostrimo::testing::ProgramSandbox sandbox{std::vector<std::string>{}};
+  const std::string real_path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  ostrimo::testing::ScriptedDialogs dialogs;
+  std::unique_ptr<tk::TkSession> session;
+  std::unique_ptr<MainWindow> window;
+  fs::path media;
+  std::vector<std::string> progress_texts;
+};
+
+struct ArgumentCase {
+  std::string name;
+  std::string format, profile;
+  std::string output_name;  // typed into the output field
+  std::vector<std::pair<const char*, std::string>> typed_fields;
+  Args between;        // the arguments between the input and "-progress"
+  std::string output;  // file name in the input's folder
+};
+
+TEST_F(WindowRunnerTest, TheArgumentListIsComposedFromTheFieldsAsFfmpegReceivesIt) {
+  start(R"({"custom_profiles": {"Audio Only": [{"name": "Voice", "video_codec": "", "crf": "", "preset": "",
+      "audio_codec": "libopus", "audio_bitrate": " 48k ", "extra_params": [], "description": "Custom profile: Voice"}]}})");
+  const std::string gif_graph = "fps=10,scale=480:-1:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse";
+  const std::vector<ArgumentCase> cases = {
+      {"audio only", "Audio Only", "MP3 High Quality", "clip_converted", {},
+       {"-c:a", "libmp3lame", "-b:a", "320k", "-vn"}, "clip_converted.mp3"},
+      {"balanced VP9", "WebM", "Balanced VP9", "clip_converted", {},
+       {"-c:v", "libvpx-vp9", "-crf", "32", "-speed", "2", "-c:a", "libopus", "-b:a", "96k", "-b:v", "0"},
+       "clip_converted.webm"},
+      {"copy streams ignore a typed CRF", "MKV", "Copy Streams", "copied", {{V::crf_var, "30"}},
+       {"-c:v", "copy", "-c:a", "copy"}, "copied.mkv"},
+      {"GIF", "GIF", "Balanced", "anim", {}, {"-c:v", "gif", "-vf", gif_graph}, "anim.gif"},
+      {"libvpx under MP4", "MP4", "Balanced H.264", "web", {{V::video_codec_var, " libvpx "}},
+       {"-c:v", "libvpx", "-crf", "23", "-speed", "medium", "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart"},
+       "web.mp4"},
+      {"upper-case extension kept", "MP4", "Fast H.264", "  CLIP.MP4 ", {},
+       {"-c:v", "libx264", "-crf", "28", "-preset", "fast", "-c:a", "aac", "-b:a", "96k", "-movflags", "+faststart"},
+       "CLIP.MP4"},
+      {"another format's extension", "MKV", "Copy Streams", "clip.mp4", {}, {"-c:v", "copy", "-c:a", "copy"},
+       "clip.mp4.mkv"},
+      {"image sequence", "Image Sequence", "PNG Sequence", "clip_converted", {}, {"-c:v", "png"},
+       "clip_converted_%04d.png"},
+      {"custom audio only", "Audio Only", WRENCH + "Voice", "voice.opus", {},
+       {"-c:a", "libopus", "-b:a", "48k"}, "voice.opus"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sandbox.clear_calls("ffmpeg");
+    choose(W::format_dropdown, c.format);
+    choose(W::profile_dropdown, c.profile);
+    window->on_file_selected(clip());
+    session->set_var(V::output_filename_var, c.output_name);
+    for (const auto& [variable, text] : c.typed_fields) session->set_var(variable, text);
+    convert_and_wait();
+    const auto calls = sandbox.calls("ffmpeg");
+    ASSERT_EQ(calls.size(), 1u);
+    Args expected = {"ffmpeg", "-y", "-i", clip()};
+    expected.insert(expected.end(), c.between.begin(), c.between.end());
+    expected.insert(expected.end(), {"-progress", "pipe:1", (media / c.output).string()});
+    EXPECT_EQ(calls[0], expected);
+    EXPECT_EQ(dialogs.take_shown(),
+              (std::vector<ShownDialog>{{"info", "Success", "Conversion completed!\nSaved to: " + (media / c.output).string()}}));
+    expect_idle_controls();
+  }
+}
+
+TEST_F(WindowRunnerTest, ChecksRefuseBeforeAnythingRunsAndAnExistingOutputIsReplacedOnlyAfterYes) {
+  start();
+  convert_and_wait();
+  window->on_file_selected(clip());
+  session->set_var(V::output_filename_var, "  ");
+  convert_and_wait();
+  session->set_var(V::format_var, "Betamax");
+  convert_and_wait();
+  EXPECT_EQ(dialogs.take_shown(), (std::vector<ShownDialog>{{"error", "Error", "Please select a file first."},
+                                                            {"error", "Error", "Please provide an output filename."},
+                                                            {"error", "Error", "Invalid format or profile selected."}}));
+  EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
+
+  choose(W::format_dropdown, "MP4");
+  window->on_file_selected(clip());
+  const fs::path output = media / "clip_converted.mp4";
+  fs::copy_file(media / "clip.mov", output);
+  dialogs.yes_no_answers = {false};
+  session->must({W::convert_button, "invoke"});
+  EXPECT_EQ(dialogs.take_shown(), (std::vector<ShownDialog>{
+                                      {"yes_no", "Confirm Overwrite", output.string() + " already exists. Replace it?"}}));
+  EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
+  EXPECT_EQ(ostrimo::testing::read_file(output), "not really a video");
+  expect_idle_controls();
+
+  dialogs.yes_no_answers = {true};
+  convert_and_wait();
+  EXPECT_EQ(sandbox.calls("ffmpeg").size(), 1u);
+  EXPECT_EQ(fs::file_size(output), 2048u);
+  EXPECT_EQ(dialogs.take_shown().size(), 2u);
+}
+
+TEST_F(WindowRunnerTest, ProgressIsShownInWholePercentsThenTheResultThenTheReset) {
+  sandbox.script("ffmpeg", {{"stdout", "frame=1 time=00:00:02.00 speed=1x\rframe=2 time=00:00:04.00\r\n"
+                                       "out_time=00:00:06.000000\nprogress=continue\r\ntime=00:00:07.99\n"
+                                       "time=00:00:09.00\ntime=N/A\n"}});
+  start();
+  record_progress_texts();
+  window->on_file_selected(clip());
+  convert_and_wait();
+  EXPECT_EQ(progress_texts, (std::vector<std::string>{"Starting conversion...", "Converting: 25%", "Converting: 50%",
+                                                      "Converting: 75%", "Converting: 99%", "Converting: 100%", ""}));
+  EXPECT_EQ(dialogs.take_shown().at(0).title, "Success");
+  expect_idle_controls();
+}
+
+TEST_F(WindowRunnerTest, FailuresAreReportedTheirOutputRemovedAndTheControlsAlwaysReset) {
+  start();
+  window->on_file_selected(clip());
+  // ffmpeg fails after writing part of the file.
+  sandbox.script("ffmpeg", {{"status", 1}, {"output_on_failure", true}, {"stderr", "Invalid data found\n"}});
+  convert_and_wait();
+  EXPECT_EQ(dialogs.take_shown(), (std::vector<ShownDialog>{{"error", "Error",
+                                                             "Conversion failed! Check your FFmpeg installation.\n\n"
+                                                             "ffmpeg: Invalid data found"}}));
+  EXPECT_FALSE(fs::exists(media / "clip_converted.mp4"));
+  expect_idle_controls();
+
+  // Neither ffmpeg nor ffprobe on the search path: the bar stays, the error names why.
+  ::setenv("PATH", (sandbox.path() / "nothing").c_str(), 1);
+  record_progress_texts();
+  convert_and_wait();
+  const auto shown = dialogs.take_shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "Error");
+  EXPECT_EQ(shown[0].message.rfind("Failed to convert file: ", 0), 0u) << shown[0].message;
+  EXPECT_EQ(progress_texts, (std::vector<std::string>{"Starting conversion...", ""}));
+  expect_idle_controls();
+}
+
+TEST_F(WindowRunnerTest, ClosingTheWindowDuringAConversionStopsFfmpegRemovesItsOutputAndShowsNothing) {
+  sandbox.script("ffmpeg", {{"stdout", "time=00:00:01.00\n"}, {"sleep_ms", 30000}});
+  start();
+  window->on_file_selected(clip());
+  session->must({W::convert_button, "invoke"});
+  const fs::path output = media / "clip_converted.mp4";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(output) && std::chrono::steady_clock::now() < deadline) {
+    session->update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(fs::exists(output));
+  const auto closing = std::chrono::steady_clock::now();
+  session->must({"close_window"});  // what the window manager's close button runs
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(20)) << "ffmpeg was waited out";
+  EXPECT_FALSE(window->converting());
+  EXPECT_FALSE(fs::exists(output));
+  EXPECT_FALSE(session->main_window_exists());
+  session->update();
+  EXPECT_TRUE(dialogs.take_shown().empty());
+}
+
+TEST_F(WindowRunnerTest, ARealConversionOfAnOddSizedClipMovesTheBarAndSaysTheCopyWasPadded) {
+  ::setenv("PATH", real_path.c_str(), 1);
+  const fs::path source = ostrimo::testing::sample_clip("window-odd.mkv", 3.0, 161, 121);
+  fs::copy_file(source, media / "odd.mkv");
+  start();
+  record_progress_texts();
+  choose(W::profile_dropdown, "Fast H.264");
+  window->on_file_selected((media / "odd.mkv").string());
+  convert_and_wait();
+  const auto shown = dialogs.take_shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], (ShownDialog{"info", "Success",
+                                   "Conversion completed!\nSaved to: " + (media / "odd_converted.mp4").string() +
+                                       "\nThe picture was padded by one pixel to an even size, which the encoder "
+                                       "requires."}));
+  std::size_t updates = 0;
+  for (const auto& text : progress_texts) updates += text.rfind("Converting: ", 0) == 0;
+  EXPECT_GE(updates, 2u);
+  EXPECT_GT(fs::file_size(media / "odd_converted.mp4"), 1000u);
+  expect_idle_controls();
+}
+
+}  // namespace
+}  // namespace ostrimo::gui
