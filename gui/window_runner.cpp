@@ -1,6 +1,7 @@
 #include "gui/window_runner.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -21,19 +22,31 @@ bool ends_with(std::string_view text, std::string_view end) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// Hands each progress value of the run to the window's thread.
+// Hands the run's progress to the window's thread. At most one update waits there at a
+// time and it shows the newest value when it runs: ffmpeg can print far faster than
+// the window redraws, and a queue of stale updates would hold up every click and
+// redraw behind it. Values still arrive in order, and before the result.
 class ProgressPoster final : public ProgressSink {
  public:
   ProgressPoster(std::optional<double> duration, const Post& post) : duration_(duration), post_(post) {}
   void on_progress(const Progress& progress) override {
     if (!duration_ || *duration_ == 0) return;
-    const double value = std::min(progress.seconds / *duration_ * 100.0, 100.0);
-    post_([value](ConversionView& view) { view.update_progress(value); });
+    shared_->latest.store(std::min(progress.seconds / *duration_ * 100.0, 100.0));
+    if (shared_->waiting.exchange(true)) return;
+    post_([shared = shared_](ConversionView& view) {
+      shared->waiting.store(false);
+      view.update_progress(shared->latest.load());
+    });
   }
 
  private:
+  struct Shared {
+    std::atomic<double> latest{0.0};
+    std::atomic<bool> waiting{false};
+  };
   std::optional<double> duration_;
   const Post& post_;
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
 std::string success_text(const RunOutcome& outcome, const std::string& output) {

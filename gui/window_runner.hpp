@@ -65,8 +65,9 @@ struct WindowConversion {
 
 // Runs at most one conversion at a time on a worker thread. The worker touches no
 // widget, variable or settings: it posts update_progress, the result dialog and, last
-// on every path, reset_ui through `poster`, in that order. Window thread only, except
-// where said.
+// on every path, reset_ui through `poster`, in that order (progress values that arrive
+// while an update still waits to be shown are merged into it: the newest is shown).
+// Window thread only.
 class WindowRunner {
  public:
   WindowRunner(tk::Poster poster, ConversionView& view);

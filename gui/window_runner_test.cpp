@@ -203,6 +203,7 @@ TEST_F(WindowRunnerTest, ChecksRefuseBeforeAnythingRunsAndAnExistingOutputIsRepl
 }
 
 TEST_F(WindowRunnerTest, ProgressIsShownInWholePercentsThenTheResultThenTheReset) {
+  // All at once: the worker reads faster than the window shows, so updates merge.
   sandbox.script("ffmpeg", {{"stdout", "frame=1 time=00:00:02.00 speed=1x\rframe=2 time=00:00:04.00\r\n"
                                        "out_time=00:00:06.000000\nprogress=continue\r\ntime=00:00:07.99\n"
                                        "time=00:00:09.00\ntime=N/A\n"}});
@@ -210,10 +211,26 @@ TEST_F(WindowRunnerTest, ProgressIsShownInWholePercentsThenTheResultThenTheReset
   record_progress_texts();
   window->on_file_selected(clip());
   convert_and_wait();
-  EXPECT_EQ(progress_texts, (std::vector<std::string>{"Starting conversion...", "Converting: 25%", "Converting: 50%",
-                                                      "Converting: 75%", "Converting: 99%", "Converting: 100%", ""}));
+  ASSERT_GE(progress_texts.size(), 3u);
+  EXPECT_EQ(progress_texts.front(), "Starting conversion...");
+  EXPECT_EQ(progress_texts[progress_texts.size() - 2], "Converting: 100%");
+  EXPECT_EQ(progress_texts.back(), "");
+  const std::vector<std::string> in_order = {"Converting: 25%", "Converting: 50%", "Converting: 75%",
+                                             "Converting: 99%", "Converting: 100%"};
+  auto next = in_order.begin();
+  for (std::size_t i = 1; i + 1 < progress_texts.size(); ++i) {
+    next = std::find(next, in_order.end(), progress_texts[i]);
+    ASSERT_NE(next, in_order.end()) << progress_texts[i] << " out of order";
+  }
   EXPECT_EQ(dialogs.take_shown().at(0).title, "Success");
   expect_idle_controls();
+
+  // The label shows the whole-number part, cut off.
+  for (const auto& [value, text] : std::vector<std::pair<double, std::string>>{
+           {99.9, "Converting: 99%"}, {0.4, "Converting: 0%"}, {50.0, "Converting: 50%"}}) {
+    window->update_progress(value);
+    EXPECT_EQ(progress_texts.back(), text);
+  }
 }
 
 TEST_F(WindowRunnerTest, FailuresAreReportedTheirOutputRemovedAndTheControlsAlwaysReset) {
