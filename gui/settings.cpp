@@ -80,7 +80,7 @@ std::string stored_profile_name(std::string_view display_name) {
   return std::string(display_name);
 }
 
-std::string get_settings_file() { return join_path(platform::executable_directory(), "settings.json"); }
+std::string get_settings_file() { return join_path(platform::program_files_directory(), "settings.json"); }
 
 const std::string& SETTINGS_FILE() {
   static const std::string file = get_settings_file();

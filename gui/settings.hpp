@@ -35,7 +35,8 @@ std::string custom_display_name(std::string_view name);
 // A display name without its leading CUSTOM_PREFIX (unchanged when it has none).
 std::string stored_profile_name(std::string_view display_name);
 
-// settings.json in the folder that holds the running executable.
+// settings.json in platform::program_files_directory(): beside the running executable
+// when that folder is writable, else in the user's data folder.
 std::string get_settings_file();
 
 // The settings file of this process: get_settings_file(), worked out on the first call

@@ -11,6 +11,18 @@ std::string executable_directory();
 // The user's home directory; empty when unknown.
 std::string home_directory();
 
+// The user's folder for this program's data: $XDG_DATA_HOME/ostrimo, or
+// ~/.local/share/ostrimo without it (an XDG_DATA_HOME that is not absolute is ignored);
+// ~/Library/Application Support/Ostrimo on macOS. Empty when the home folder is unknown.
+// Only a path: the folder may not exist yet.
+std::string user_data_directory();
+
+// The folder that keeps the program's own files (settings.json, conversion_stats.json):
+// executable_directory() when this process may create files there, so a portable copy
+// keeps its files beside itself; otherwise user_data_directory() (the executable's folder
+// when that is unknown). Whoever writes there first creates the folder with its parents.
+std::string program_files_directory();
+
 // Whether the path begins with a drive letter and a colon ("C:"); never outside Windows.
 bool starts_with_drive_letter(const std::string& path);
 

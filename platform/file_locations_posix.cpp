@@ -1,5 +1,6 @@
 #include "platform/file_locations.hpp"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -30,6 +31,29 @@ std::string home_directory() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
   if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
   return "";
+}
+
+std::string user_data_directory() {
+  const std::string home = home_directory();
+#ifdef __APPLE__
+  if (home.empty()) return "";
+  return (std::filesystem::path(home) / "Library" / "Application Support" / "Ostrimo").string();
+#else
+  if (const char* data_home = std::getenv("XDG_DATA_HOME"); data_home && *data_home == '/') {
+    return (std::filesystem::path(data_home) / "ostrimo").string();
+  }
+  if (home.empty()) return "";
+  return (std::filesystem::path(home) / ".local" / "share" / "ostrimo").string();
+#endif
+}
+
+std::string program_files_directory() {
+  std::string beside = executable_directory();
+  // The kernel's own check for this process's effective user: it answers for the owner,
+  // the group, ACLs and read-only mounts alike, and writes nothing to find out.
+  if (::faccessat(AT_FDCWD, beside.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return beside;
+  std::string data = user_data_directory();
+  return data.empty() ? beside : data;
 }
 
 bool is_path_separator(char c) { return c == '/'; }

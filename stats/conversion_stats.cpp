@@ -85,7 +85,7 @@ json make_record(const RecordInput& in) {
 }  // namespace
 
 ConversionStats::ConversionStats(std::optional<std::string> file)
-    : stats_file(file ? std::move(*file) : join_path(platform::executable_directory(), "conversion_stats.json")) {
+    : stats_file(file ? std::move(*file) : join_path(platform::program_files_directory(), "conversion_stats.json")) {
   std::string ignored;
   load_stats(ignored);
 }

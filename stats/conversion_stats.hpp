@@ -58,8 +58,9 @@ struct DurationEstimate {
 // Nothing here throws; the store is meant for one thread.
 class ConversionStats {
  public:
-  // Loads the document from `stats_file`, by default conversion_stats.json in the
-  // directory of the running executable. Writes nothing.
+  // Loads the document from `stats_file`, by default conversion_stats.json in
+  // platform::program_files_directory() (beside the running executable when that folder
+  // is writable, else the user's data folder). Writes nothing.
   explicit ConversionStats(std::optional<std::string> stats_file = std::nullopt);
 
   // Records one finished conversion and saves the file (see the class comment). A
