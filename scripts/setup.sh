@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake make pkg-config googletest libgtest-dev libbenchmark-dev libfmt-dev nlohmann-json3-dev
-          libboost-dev tcl8.6-dev tk8.6-dev ffmpeg xvfb xauth tmux hyperfine python3 procps)
+          libboost-dev tcl8.6-dev tk8.6-dev ffmpeg xvfb xauth tmux hyperfine python3 procps
+          help2man librsvg2-bin desktop-file-utils dpkg-dev file)
 
 missing=()
 for package in "${PACKAGES[@]}"; do
