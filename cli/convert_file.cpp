@@ -168,7 +168,9 @@ class CliSink : public ProgressSink {
 
 void record(const Job& job, double elapsed, bool success, ConversionStats* stats) {
   if (!stats) return;
-  stats->record_conversion(job.plan.input, job.plan.output, job.format_name, job.profile_name, elapsed, success);
+  const auto error =
+      stats->record_conversion(job.plan.input, job.plan.output, job.format_name, job.profile_name, elapsed, success);
+  if (error) fmt::print("Warning: Could not save statistics: {}\n", *error);
 }
 
 // Prints how the run ended and records it; true on success.

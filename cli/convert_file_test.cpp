@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/path_text.hpp"
 #include "testing/program_sandbox.hpp"
 
 namespace ostrimo {
@@ -186,6 +187,29 @@ TEST_F(ConvertFile, AnExistingOutputIsNeverOverwrittenUnasked) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
     EXPECT_FALSE(fs::exists(sandbox.path() / "conversion_stats.json"));
   }
+}
+
+TEST_F(ConvertFile, AnOutputThatIsTheInputIsRefusedBeforeAnythingRuns) {
+  fs::create_symlink(input, sandbox.path() / "clips" / "link.mov");
+  const struct {
+    fs::path cwd;
+    std::string output;
+  } cases[] = {
+      {sandbox.path(), "clips/in.mov"},
+      {sandbox.path() / "clips", "./in.mov"},
+      {sandbox.path(), (sandbox.path() / "clips" / ".." / "clips" / "in.mov").string()},
+      {sandbox.path(), "clips/link.mov"},
+  };
+  for (const auto& c : cases) {
+    const auto result = sandbox.run_in(c.cwd, "ostrimo", {input, "-f", "MKV", "-p", "Copy Streams", "-o", c.output});
+    EXPECT_EQ(result.status, 1) << c.output;
+    EXPECT_EQ(result.out, "\n  ___\n / o \\  Ostrimo CLI\n  \\_/\n  |||\n\n[X] Error: Output file is the input file: " +
+                              normal_path(c.output) + "\n")
+        << c.output;
+  }
+  EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
+  EXPECT_EQ(testing::read_file(input), std::string(1000, 'v'));
+  EXPECT_FALSE(fs::exists(sandbox.path() / "conversion_stats.json"));
 }
 
 TEST_F(ConvertFile, NamesThatLookLikeOptionsOrProtocolsGoAsPlainFiles) {

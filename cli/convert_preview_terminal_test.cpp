@@ -82,7 +82,8 @@ TEST(ConvertInTerminal, CtrlCLetsFfmpegFinishAndEndsWithStatus130) {
   }
 
   EXPECT_EQ(read_file(status), "130\n");
-  EXPECT_NE(read_file(log).find("\n[X] Conversion cancelled\n"), std::string::npos) << read_file(log);
+  EXPECT_NE(read_file(log).find("\n[X] Conversion cancelled\n[!] Partial output kept: " + output.string() + "\n"),
+            std::string::npos) << read_file(log);
   EXPECT_EQ(read_file(log).find("[OK] Success"), std::string::npos);
   // ffmpeg closed its file properly: what it wrote so far is readable.
   platform::ChildOptions options;
@@ -90,6 +91,52 @@ TEST(ConvertInTerminal, CtrlCLetsFfmpegFinishAndEndsWithStatus130) {
   options.stderr_mode = platform::Stream::discard;
   EXPECT_EQ(platform::run({"ffprobe", "-v", "error", output.string()}, options).status, 0);
   EXPECT_FALSE(fs::exists(sandbox.path() / "conversion_stats.json"));
+}
+
+// Runs ostrimo with `args` under script(1) in a terminal of 100x40 and gives what it
+// wrote, escapes included, and the screen at the end.
+std::pair<std::string, std::string> run_recorded(const testing::ProgramSandbox& sandbox, const std::string& args) {
+  const fs::path typescript = sandbox.path() / "typescript";
+  const std::string command = fmt::format("PATH=/usr/bin:/bin script -q -e -c \"'{}' {}\" '{}'",
+                                          (sandbox.path() / "ostrimo").string(), args, typescript.string());
+  TmuxTerminal terminal;
+  if (!terminal.start(command + "; sleep 30", 100, 40)) return {"tmux could not start the terminal", ""};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (read_file(typescript).find("[OK] Conversion time") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return {read_file(typescript), terminal.screen(false)};
+}
+
+TEST(ConvertInTerminal, APlainRunShowsOneProgressLineAndClearsIt) {
+  if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
+  const auto clip = testing::sample_clip("progress_6s_320x240.mp4", 6, 320, 240);
+  testing::ProgramSandbox sandbox;
+  const auto [raw, screen] = run_recorded(
+      sandbox, fmt::format("'{}' -f WebM -p 'Balanced VP9' -o '{}'", clip.string(), (sandbox.path() / "o.webm").string()));
+  ASSERT_NE(raw.find("[OK] Success! File saved to:"), std::string::npos) << raw.substr(0, 2000);
+  // Redrawn in place: percentage, bar, elapsed time, speed and time left.
+  EXPECT_NE(raw.find("\r\x1b[K"), std::string::npos);
+  EXPECT_NE(raw.find("% ["), std::string::npos) << raw;
+  EXPECT_NE(raw.find(" elapsed, "), std::string::npos) << raw;
+  EXPECT_NE(raw.find(" left"), std::string::npos) << raw;
+  // Cleared before the result: the screen keeps the lines it had before.
+  EXPECT_EQ(screen.find(" elapsed"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("[...] Processing...\n\n\n[OK] Success!"), std::string::npos) << screen;
+}
+
+TEST(ConvertInTerminal, ThePreviewCountsAgainstTheClipRange) {
+  if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
+  const auto clip = testing::sample_clip("preview_6s_160x90.mp4", 6, 160, 90);
+  testing::ProgramSandbox sandbox;
+  const auto [raw, screen] = run_recorded(
+      sandbox, fmt::format("'{}' -f WebM -p 'Fast VP9' -o '{}' --preview --preview-interval 0.5 -s 1 -e 4",
+                           clip.string(), (sandbox.path() / "o.webm").string()));
+  ASSERT_NE(raw.find("[OK] Success! File saved to:"), std::string::npos) << raw.substr(0, 2000);
+  EXPECT_NE(raw.find("s / 3.0s)"), std::string::npos) << raw.substr(0, 3000);
+  EXPECT_EQ(raw.find("s / 6.0s)"), std::string::npos);
 }
 
 // Runs `command` in a fresh tmux session and waits until `done_file` holds text.

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "cli/banners.hpp"
 #include "cli/batch_convert.hpp"
@@ -50,7 +51,12 @@ int run_conversion(const CliOptions& o, const ConversionContext& context) {
 }
 
 int dispatch(const CliOptions& o, const platform::CancelToken& cancel) {
-  const auto context = [&] { return ConversionContext{get_stats(), cancel}; };
+  // The conversions' statistics store, made here and passed down.
+  std::unique_ptr<ConversionStats> stats;
+  const auto context = [&] {
+    stats = open_stats_store();
+    return ConversionContext{stats.get(), cancel};
+  };
   if (o.show_octopus) {
     print_octopus();
   } else if (o.list_formats) {

@@ -145,11 +145,11 @@ std::optional<std::string> ConversionStats::reload_and_merge(bool may_write) {
   return error;
 }
 
-void ConversionStats::record_conversion(const std::string& input_file, const std::string& output_file,
+std::optional<std::string> ConversionStats::record_conversion(const std::string& input_file, const std::string& output_file,
                                         const std::string& format_name, const std::string& profile_name,
                                         double duration_seconds, bool success) {
   const std::optional<std::uintmax_t> input_size = existing_size(input_file);
-  if (!input_size) return;
+  if (!input_size) return std::nullopt;
   pending_records.push_back(
       make_record({input_file, output_file, format_name, profile_name, *input_size, duration_seconds, success}));
   if (pending_records.size() > MAX_RECORDS) pending_records.erase(pending_records.begin());
@@ -166,12 +166,11 @@ void ConversionStats::record_conversion(const std::string& input_file, const std
   if (!error) error = backup_error;
   if (!error) error = save_stats();
   if (error) {
-    fmt::print("Warning: Could not save statistics: {}\n", *error);
-    std::fflush(stdout);
     known_file_bytes.reset();
-    return;
+    return error;
   }
   pending_records.clear();
+  return std::nullopt;
 }
 
 std::int64_t ConversionStats::get_total_conversions() const {
@@ -186,6 +185,14 @@ json ConversionStats::get_summary_stats() const {
 
 json ConversionStats::export_stats() const {
   return {{"total_conversions", get_total_conversions()}, {"summary", get_summary_stats()}, {"version", "0.1"}};
+}
+
+std::unique_ptr<ConversionStats> open_stats_store() {
+#if OSTRIMO_WITH_STATS
+  return std::make_unique<ConversionStats>();
+#else
+  return nullptr;
+#endif
 }
 
 ConversionStats* get_stats() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,10 +66,10 @@ class ConversionStats {
 
   // Records one finished conversion and saves the file (see the class comment). A
   // missing input records nothing. The output is measured with output_size, so an
-  // image-sequence pattern counts its numbered files. A failed save prints
-  // "Warning: Could not save statistics: {error}" on standard output and returns.
+  // image-sequence pattern counts its numbered files. Gives the description of a
+  // failed save (the record stays with the store); prints nothing.
   // A non-finite duration is stored as null.
-  void record_conversion(const std::string& input_file, const std::string& output_file,
+  std::optional<std::string> record_conversion(const std::string& input_file, const std::string& output_file,
                          const std::string& format_name, const std::string& profile_name,
                          double duration_seconds, bool success = true);
 
@@ -113,6 +114,10 @@ class ConversionStats {
   // need not be parsed again.
   std::optional<std::string> known_file_bytes;
 };
+
+// A store with the default path for its caller to own and pass on; nullptr in a build
+// without the statistics store.
+std::unique_ptr<ConversionStats> open_stats_store();
 
 // The process-wide store, created on first use with the default path and kept to the
 // end of the process; nullptr in a build without the statistics store.

@@ -261,18 +261,16 @@ TEST_F(StatsTest, AnUnwritableLocationWarnsAtEveryRecordAndKeepsTheRecords) {
   ConversionStats stats(blocked);
   const std::string input = file_of("in.mkv", 100);
   ::testing::internal::CaptureStdout();
-  stats.record_conversion(input, file_of("out.mp4", 30), "MP4", "Balanced H.264", 1.0);
-  stats.record_conversion(input, file_of("out.mp4", 30), "MP4", "Balanced H.264", 1.0);
-  const std::string warning = "Warning: Could not save statistics: Not a directory: " + (dir.path() / "blocked").string() + "\n";
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), warning + warning);
+  const std::string warning = "Not a directory: " + (dir.path() / "blocked").string();
+  EXPECT_EQ(stats.record_conversion(input, file_of("out.mp4", 30), "MP4", "Balanced H.264", 1.0), warning);
+  EXPECT_EQ(stats.record_conversion(input, file_of("out.mp4", 30), "MP4", "Balanced H.264", 1.0), warning);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(stats.get_total_conversions(), 2);
   EXPECT_EQ(stats.estimate_output_size(input, "MP4", "Balanced H.264").message, "Based on 2 previous conversions");
 
   // Once the place can be written, the records that were kept join the next save.
   fs::remove(dir.path() / "blocked");
-  ::testing::internal::CaptureStdout();
-  stats.record_conversion(input, file_of("out.mp4", 30), "MP4", "Balanced H.264", 1.0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(stats.record_conversion(input, file_of("out.mp4", 30), "MP4", "Balanced H.264", 1.0), std::nullopt);
   EXPECT_EQ(parse_json_text(read_file(blocked)).value()["conversions"].size(), 3u);
 }
 
