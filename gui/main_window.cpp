@@ -71,12 +71,17 @@ void MainWindow::build_window() {
   tk_.must({"wm", "protocol", ".", "WM_DELETE_WINDOW", "close_window"});
 }
 
+// A section of the window: a frame packed across it with its bold title on top.
+void MainWindow::build_section(const std::string& frame, const std::string& title) {
+  tk_.must({"frame", frame});
+  tk_.must({"pack", frame, "-fill", "x", "-padx", "10", "-pady", "10"});
+  tk_.must({"label", frame + ".label", "-text", title, "-font", "Arial 10 bold"});
+  tk_.must({"pack", frame + ".label", "-anchor", "w", "-pady", "0 5"});
+}
+
 void MainWindow::build_input_section() {
   tk_.set_var(V::filename, "");
-  tk_.must({"frame", ".input"});
-  tk_.must({"pack", ".input", "-fill", "x", "-padx", "10", "-pady", "10"});
-  tk_.must({"label", ".input.label", "-text", "Input File:", "-font", "Arial 10 bold"});
-  tk_.must({"pack", ".input.label", "-anchor", "w", "-pady", "0 5"});
+  build_section(".input", "Input File:");
   tk_.must({"frame", ".input.row"});
   tk_.must({"pack", ".input.row", "-fill", "x"});
   tk_.must({"entry", W::filename_entry, "-textvariable", V::filename, "-width", "70", "-font", "Arial 9"});
@@ -103,10 +108,7 @@ void MainWindow::build_browser() {
 }
 
 void MainWindow::build_format_section() {
-  tk_.must({"frame", ".format"});
-  tk_.must({"pack", ".format", "-fill", "x", "-padx", "10", "-pady", "10"});
-  tk_.must({"label", ".format.label", "-text", "Output Format:", "-font", "Arial 10 bold"});
-  tk_.must({"pack", ".format.label", "-anchor", "w", "-pady", "0 5"});
+  build_section(".format", "Output Format:");
   tk_.set_var(V::format_var, app_settings_.text(LAST_FORMAT).value_or("MP4"));
   tk::Words names{"list"};
   for (const FormatEntry& format : FORMATS) names.push_back(format.name);
@@ -116,10 +118,7 @@ void MainWindow::build_format_section() {
 }
 
 void MainWindow::build_profile_picker() {
-  tk_.must({"frame", ".profile"});
-  tk_.must({"pack", ".profile", "-fill", "x", "-padx", "10", "-pady", "10"});
-  tk_.must({"label", ".profile.label", "-text", "Encoding Profile:", "-font", "Arial 10 bold"});
-  tk_.must({"pack", ".profile.label", "-anchor", "w", "-pady", "0 5"});
+  build_section(".profile", "Encoding Profile:");
   tk_.must({"frame", ".profile.row"});
   tk_.must({"pack", ".profile.row", "-fill", "x"});
   tk_.set_var(V::profile_var, "");
@@ -153,10 +152,7 @@ void MainWindow::build_description() {
 }
 
 void MainWindow::build_output_section() {
-  tk_.must({"frame", ".output"});
-  tk_.must({"pack", ".output", "-fill", "x", "-padx", "10", "-pady", "10"});
-  tk_.must({"label", ".output.label", "-text", "Output Filename:", "-font", "Arial 10 bold"});
-  tk_.must({"pack", ".output.label", "-anchor", "w", "-pady", "0 5"});
+  build_section(".output", "Output Filename:");
   tk_.set_var(V::output_filename_var, "output.mp4");
   tk_.must({"entry", W::output_entry, "-textvariable", V::output_filename_var, "-width", "70", "-font", "Arial 9"});
   tk_.must({"pack", W::output_entry, "-fill", "x"});
@@ -197,10 +193,7 @@ void MainWindow::build_advanced_settings() {
 }
 
 void MainWindow::build_progress_section() {
-  tk_.must({"frame", ".progress"});
-  tk_.must({"pack", ".progress", "-fill", "x", "-padx", "10", "-pady", "10"});
-  tk_.must({"label", ".progress.label", "-text", "Conversion Progress:", "-font", "Arial 10 bold"});
-  tk_.must({"pack", ".progress.label", "-anchor", "w", "-pady", "0 5"});
+  build_section(".progress", "Conversion Progress:");
   tk_.must({"ttk::progressbar", W::progress_bar, "-length", "600", "-mode", "determinate", "-maximum", "100",
             "-value", "0"});
   tk_.must({"pack", W::progress_bar, "-fill", "x"});

@@ -102,6 +102,7 @@ class MainWindow final : public CustomProfileHost, public ConversionView {
 
  private:
   void build_window();
+  void build_section(const std::string& frame, const std::string& title);
   void build_input_section();
   void build_browser();
   void build_format_section();
