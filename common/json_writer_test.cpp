@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 
 #include "common/json_reader.hpp"
 #include "common/number_text.hpp"
+#include "testing/test_seed.hpp"
 
 namespace ostrimo {
 namespace {
@@ -118,6 +121,81 @@ TEST(JsonWriter, RandomDoublesMatchTheReferenceAndReadBack) {
     const auto back = parse_json_text(text);
     ASSERT_TRUE(back && back->is_number_float()) << text;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(back->get<double>()), std::bit_cast<std::uint64_t>(value)) << text;
+  }
+}
+
+// Doubles of the kinds where a shortest-form printer goes wrong: subnormals, the
+// neighbours of powers of ten and of short decimals, the edges of the fixed layout,
+// whole numbers around 2^53 and the extremes, each with either sign.
+double awkward_double(std::mt19937_64& random) {
+  const auto steps_from = [&](double value) {
+    for (int step = static_cast<int>(random() % 7) - 3; step != 0; step += step < 0 ? 1 : -1) {
+      value = std::nextafter(value, step < 0 ? -INFINITY : INFINITY);
+    }
+    return value;
+  };
+  const auto decimal = [](std::uint64_t digits, int exponent) {
+    return std::strtod((std::to_string(digits) + "e" + std::to_string(exponent)).c_str(), nullptr);
+  };
+  static const double edges[] = {1e-5, 1e-4, 1e15, 1e16, 9.999999999999999e15, 0x1p53, 0x1p63, 0x1p64};
+  static const double extremes[] = {DBL_TRUE_MIN, DBL_MIN, DBL_MAX, 0.0};
+  double value = 0.0;
+  switch (random() % 7) {
+    case 0:  // subnormal
+      value = std::bit_cast<double>(random() & 0x000fffffffffffffu);
+      break;
+    case 1:  // a power of ten or one of its neighbours
+      value = steps_from(decimal(1, static_cast<int>(random() % 632) - 323));
+      break;
+    case 2:  // a short decimal or one of its neighbours
+      value = steps_from(decimal(random() % 100000, static_cast<int>(random() % 620) - 320));
+      break;
+    case 3:  // where the layout changes between fixed and exponent notation
+      value = steps_from(edges[random() % std::size(edges)]);
+      break;
+    case 4:  // whole numbers where doubles stop holding every integer
+      value = std::ldexp(static_cast<double>((std::uint64_t{1} << 53) - 64 + random() % 128), static_cast<int>(random() % 12));
+      break;
+    case 5:
+      value = steps_from(extremes[random() % std::size(extremes)]);
+      break;
+    default:
+      value = std::bit_cast<double>(random());
+  }
+  return (random() & 1) ? -value : value;
+}
+
+// Every finite double, alone or inside a document, reads back bit for bit from the
+// file text (negative zero included), in the shortest form, and the message form
+// appended after other text is the same form.
+TEST(JsonWriter, AwkwardDoublesReadBackBitForBit) {
+  const std::uint64_t seed = testing::test_seed(20261215);
+  SCOPED_TRACE(testing::seed_text(seed));
+  std::mt19937_64 random(seed);
+  for (int i = 0; i < 20000; ++i) {
+    double value;
+    do value = awkward_double(random); while (!std::isfinite(value));
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const std::string text = json_text(json(value));
+    ASSERT_EQ(text, reference_number(value)) << "case " << i << ", bits " << bits;
+    const auto back = parse_json_text(text);
+    ASSERT_TRUE(back && back->is_number_float()) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(back->get<double>()), bits) << text;
+
+    const json document = {{"value", value}, {"list", json::array({value, -value})}};
+    const auto read = parse_json_text(json_text(document));
+    ASSERT_TRUE(read) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>((*read)["value"].get<double>()), bits) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>((*read)["list"][1].get<double>()), std::bit_cast<std::uint64_t>(-value))
+        << text;
+
+    std::string line = "ratio: ";
+    append_number_text(line, value);
+    ASSERT_EQ(line.substr(7), text);
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars(line.data() + 7, line.data() + line.size(), parsed);
+    ASSERT_TRUE(error == std::errc() && end == line.data() + line.size()) << line;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(parsed), bits) << line;
   }
 }
 

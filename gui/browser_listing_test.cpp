@@ -3,14 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include <gtest/gtest.h>
 
+#include "common/utf8_text.hpp"
 #include "testing/fake_drives.hpp"
 #include "testing/file_permissions.hpp"
 #include "testing/program_sandbox.hpp"
+#include "testing/test_seed.hpp"
 
 namespace ostrimo::gui {
 namespace {
@@ -91,6 +95,62 @@ TEST(BrowserListing, EqualKeysKeepListingOrder) {
   }
   listed.push_back("x.mp4 (0.0 MB)");
   EXPECT_EQ(texts(list_folder(dir.path().string(), posix_system()).file_rows), listed);
+}
+
+// Random folders full of names that differ only in letter case (ASCII, Latin, Greek,
+// Cyrillic): folders come first, each group is ordered by lower-cased name, and names
+// that lower-case alike keep the order in which the directory lists them.
+TEST(BrowserListing, RandomFoldersSortStablyByLowerCasedName) {
+  const std::uint64_t seed = testing::test_seed(20261215);
+  SCOPED_TRACE(testing::seed_text(seed));
+  std::mt19937_64 random(seed);
+  const std::pair<const char*, const char*> letters[] = {{"a", "A"}, {"b", "B"}, {"\xc3\xa4", "\xc3\x84"},
+                                                         {"\xcf\x89", "\xce\xa9"}, {"\xd0\xb6", "\xd0\x96"}, {" ", " "}};
+  const char* endings[] = {".mp4", ".MP4", ".Mkv", ".txt", ""};
+  for (int round = 0; round < 15; ++round) {
+    TempDir dir;
+    const int entries = 5 + static_cast<int>(random() % 40);
+    for (int i = 0; i < entries; ++i) {
+      std::string name;
+      for (std::size_t length = 1 + random() % 3; length > 0; --length) {
+        const auto& letter = letters[random() % std::size(letters)];
+        name += (random() & 1) ? letter.first : letter.second;
+      }
+      name += endings[random() % std::size(endings)];
+      if (fs::exists(dir.path() / name)) continue;
+      if (random() % 3 == 0) {
+        fs::create_directory(dir.path() / name);
+      } else {
+        make_file(dir.path() / name, 0);
+      }
+    }
+    // What the listing must show, in the directory's own order.
+    std::vector<std::string> folders, files;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_directory()) folders.push_back(name);
+      else if (is_media_name(name)) files.push_back(name);
+    }
+    const FolderListing listing = list_folder(dir.path().string(), posix_system());
+    const auto check = [&](std::vector<std::string> shown, const std::vector<std::string>& listed) {
+      ASSERT_TRUE(std::is_permutation(shown.begin(), shown.end(), listed.begin(), listed.end()))
+          << "round " << round;
+      for (std::size_t i = 1; i < shown.size(); ++i) {
+        const std::string before = to_lower_text(shown[i - 1]), after = to_lower_text(shown[i]);
+        ASSERT_LE(before, after) << "round " << round;
+        if (before == after) {
+          const auto first = std::find(listed.begin(), listed.end(), shown[i - 1]);
+          ASSERT_LT(first, std::find(listed.begin(), listed.end(), shown[i]))
+              << "round " << round << ": " << shown[i - 1] << " and " << shown[i] << " swapped";
+        }
+      }
+    };
+    std::vector<std::string> shown_folders, shown_files;
+    for (const auto& row : listing.folder_rows) shown_folders.push_back(folder_name_of_row(row.text));
+    for (const auto& row : listing.file_rows) shown_files.push_back(fs::path(row.path).filename().string());
+    check(shown_folders, folders);
+    check(shown_files, files);
+  }
 }
 
 // Every name lists as itself and its row keeps the file's own path; names that are not

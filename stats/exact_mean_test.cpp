@@ -11,11 +11,30 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 
+#include "testing/test_seed.hpp"
+
 namespace ostrimo {
 namespace {
 
 constexpr double TINY = 0x1p-1074;  // the smallest subnormal
 constexpr double MAX = DBL_MAX;
+
+using boost::multiprecision::cpp_int;
+using boost::multiprecision::cpp_rational;
+
+// Whether `mean` is the double nearest to `exact`: no neighbour lies closer, and of
+// two equally close ones the even significand was taken.
+::testing::AssertionResult is_nearest_double(double mean, const cpp_rational& exact) {
+  const cpp_rational error = abs(cpp_rational(mean) - exact);
+  for (const double neighbour : {std::nextafter(mean, -INFINITY), std::nextafter(mean, INFINITY)}) {
+    if (!std::isfinite(neighbour)) continue;
+    const cpp_rational other = abs(cpp_rational(neighbour) - exact);
+    if (other < error || (other == error && (std::bit_cast<std::uint64_t>(mean) & 1) != 0)) {
+      return ::testing::AssertionFailure() << std::hexfloat << mean << " where " << neighbour << " is nearer";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
 
 TEST(ExactMean, RoundsOnceToTheNearestEvenDouble) {
   struct Case {
@@ -97,7 +116,6 @@ TEST(ExactMean, GivesWholeMeansOfWholeNumbersOnly) {
 // Checks random sums against exact rational arithmetic: the result lies no farther
 // from the exact mean than either neighbouring double, and a tie went to even.
 TEST(ExactMean, AgreesWithRationalArithmeticOnRandomValues) {
-  using boost::multiprecision::cpp_rational;
   std::mt19937_64 random(99);
   for (int round = 0; round < 3000; ++round) {
     std::vector<double> values(1 + random() % 7);
@@ -112,23 +130,13 @@ TEST(ExactMean, AgreesWithRationalArithmeticOnRandomValues) {
     exact /= static_cast<long>(values.size());
     const double mean = exact_mean(values);
     ASSERT_TRUE(std::isfinite(mean));
-    const cpp_rational error = abs(cpp_rational(mean) - exact);
-    for (const double neighbour : {std::nextafter(mean, -INFINITY), std::nextafter(mean, INFINITY)}) {
-      if (!std::isfinite(neighbour)) continue;
-      const cpp_rational other = abs(cpp_rational(neighbour) - exact);
-      ASSERT_LE(error, other) << std::hexfloat << mean;
-      if (error == other) {
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(mean) & 1, 0u) << std::hexfloat << mean;
-      }
-    }
+    ASSERT_TRUE(is_nearest_double(mean, exact));
   }
 }
 
 // Whole numbers and doubles of every size mixed, divided by counts up to 2^64 - 1;
 // checked as above, and whole means against exact integer division.
 TEST(ExactMean, AgreesWithRationalArithmeticOnMixedSumsAndWideCounts) {
-  using boost::multiprecision::cpp_int;
-  using boost::multiprecision::cpp_rational;
   std::mt19937_64 random(7);
   for (int round = 0; round < 3000; ++round) {
     ExactSum sum;
@@ -165,15 +173,7 @@ TEST(ExactMean, AgreesWithRationalArithmeticOnMixedSumsAndWideCounts) {
       ASSERT_GT(abs(quotient), cpp_rational(MAX)) << std::hexfloat << mean;
       continue;
     }
-    const cpp_rational error = abs(cpp_rational(mean) - quotient);
-    for (const double neighbour : {std::nextafter(mean, -INFINITY), std::nextafter(mean, INFINITY)}) {
-      if (!std::isfinite(neighbour)) continue;
-      const cpp_rational other = abs(cpp_rational(neighbour) - quotient);
-      ASSERT_LE(error, other) << std::hexfloat << mean << " count " << count;
-      if (error == other) {
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(mean) & 1, 0u) << std::hexfloat << mean;
-      }
-    }
+    ASSERT_TRUE(is_nearest_double(mean, quotient)) << "count " << count;
     if (whole) {
       const bool fits = denominator(quotient) == 1 && abs(numerator(quotient)) < (cpp_int(1) << 63);
       const auto whole_mean = sum.whole_mean(count);
@@ -182,6 +182,55 @@ TEST(ExactMean, AgreesWithRationalArithmeticOnMixedSumsAndWideCounts) {
         ASSERT_EQ(cpp_int(*whole_mean), numerator(quotient));
       }
     }
+  }
+}
+
+// Means that fall exactly halfway between two doubles, which random values almost
+// never give, and histories as long as the file keeps (1000 records), whose sums reach
+// across the whole exponent range and cancel.
+TEST(ExactMean, AgreesWithRationalArithmeticOnExactTiesAndLongHistories) {
+  const std::uint64_t seed = testing::test_seed(20261215);
+  SCOPED_TRACE(testing::seed_text(seed));
+  std::mt19937_64 random(seed);
+  const auto any_double = [&](double limit) {
+    double value;
+    do value = std::bit_cast<double>(random()); while (!(std::abs(value) <= limit));
+    return value;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<double> values;
+    if (round % 20 != 0) {
+      // x and a neighbour an odd number of steps away, each as often: the mean is
+      // their midpoint, which no double holds when the step is one unit.
+      const double low = any_double(MAX / 2);
+      double high = low;
+      for (int step = 2 * static_cast<int>(random() % 2) + 1; step > 0; --step) high = std::nextafter(high, INFINITY);
+      const std::size_t pairs = 1 + random() % 3;
+      for (std::size_t i = 0; i < pairs; ++i) {
+        values.push_back(low);
+        values.push_back(high);
+      }
+      std::shuffle(values.begin(), values.end(), random);
+    } else {
+      values.resize(1 + random() % 1000);
+      const bool ratios = round % 40 == 0;
+      std::uniform_real_distribution<double> ratio(0.0, 3.0);
+      for (double& value : values) value = ratios ? ratio(random) : any_double(MAX);
+    }
+    // The sum in units of 2^-1074, where every double is whole: no fractions to reduce.
+    cpp_int units = 0;
+    for (const double value : values) {
+      int exponent = 0;
+      const double fraction = std::frexp(value, &exponent);
+      const cpp_int significand(static_cast<std::int64_t>(std::ldexp(std::abs(fraction), 53)));
+      const int shift = exponent - 53 + 1074;  // below zero for subnormals, whose low bits are zero
+      const cpp_int magnitude = shift >= 0 ? cpp_int(significand << shift) : cpp_int(significand >> -shift);
+      units += value < 0 ? -magnitude : magnitude;
+    }
+    const cpp_rational exact(units, cpp_int(values.size()) << 1074);
+    const double mean = exact_mean(values);
+    ASSERT_TRUE(std::isfinite(mean)) << "round " << round;
+    ASSERT_TRUE(is_nearest_double(mean, exact)) << "round " << round << ", " << values.size() << " values";
   }
 }
 
