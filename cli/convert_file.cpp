@@ -12,6 +12,7 @@
 #include "conversion/conversion_plan.hpp"
 #include "conversion/conversion_runner.hpp"
 #include "conversion/media_tools.hpp"
+#include "conversion/missing_encoder.hpp"
 #include "platform/terminal.hpp"
 #include "preview/live_preview.hpp"
 #include "preview/video_preview.hpp"
@@ -192,6 +193,9 @@ bool report_outcome(const Job& job, const RunOutcome& outcome, double elapsed, b
     case RunOutcome::Kind::failed:
       fmt::print("\n[X] Conversion failed!\n");
       if (!outcome.error.empty()) fmt::print("[!] ffmpeg: {}\n", outcome.error);
+      if (const auto missing = explain_missing_encoder(outcome.error, job.plan.args, job.format_name)) {
+        for (const auto& line : missing_encoder_lines(*missing)) fmt::print("[!] {}\n", line);
+      }
       if (!verbose) fmt::print("[!] Use --verbose for detailed error output\n");
       record(job, elapsed, false, stats);
       return false;

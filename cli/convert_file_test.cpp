@@ -154,6 +154,42 @@ TEST_F(ConvertFile, FailureIsReportedAndRecordedAsFailed) {
   EXPECT_EQ(verbose.out.find("[!] Use --verbose"), std::string::npos);
 }
 
+TEST_F(ConvertFile, AMissingEncoderIsNamedWithTheProfilesThisFfmpegCanRun) {
+  sandbox.script("ffmpeg", {{"missing_encoders", {"libx265"}}});
+  const Args listing = {"ffmpeg", "-hide_banner", "-encoders"};
+  const struct {
+    std::string format, profile;
+    std::string runnable;
+  } cases[] = {
+      {"MP4", "Balanced H.265", "[!] Profiles of MP4 it can run: High Quality H.264, Balanced H.264, Fast H.264\n"},
+      {"MKV", "High Quality H.265", "[!] Profiles of MKV it can run: High Quality H.264, Balanced H.264, Copy Streams\n"},
+  };
+  for (const auto& c : cases) {
+    sandbox.clear_calls("ffmpeg");
+    const auto result = convert({"-f", c.format, "-p", c.profile});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("\n[X] Conversion failed!\n[!] ffmpeg: Unknown encoder 'libx265'\n"
+                              "[!] This ffmpeg lacks the encoder libx265\n" + c.runnable +
+                              "[!] Use --verbose for detailed error output\n"),
+              std::string::npos) << result.out;
+    const auto calls = sandbox.calls("ffmpeg");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1], listing);
+  }
+
+  // A run that succeeds, and one that fails for another reason, start nothing more.
+  sandbox.clear_calls("ffmpeg");
+  sandbox.clear_calls("ffprobe");
+  EXPECT_EQ(convert({"-f", "MP4", "-p", "Fast H.264"}).status, 0);
+  EXPECT_EQ(sandbox.calls("ffmpeg").size(), 1u);
+  EXPECT_TRUE(sandbox.calls("ffprobe").empty());
+  sandbox.script("ffmpeg", {{"status", 1}, {"stderr", "Invalid data found when processing input\n"}});
+  const auto other = convert({"-f", "MKV", "-p", "Copy Streams"});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_EQ(other.out.find("lacks"), std::string::npos) << other.out;
+  EXPECT_EQ(sandbox.calls("ffmpeg").size(), 2u);
+}
+
 TEST_F(ConvertFile, MissingOrBrokenFfmpegIsNotRecorded) {
   sandbox.search_path = "/nonexistent";
   auto result = convert({"-f", "MP4", "-p", "Fast H.264"});

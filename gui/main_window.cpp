@@ -319,7 +319,7 @@ void MainWindow::convert_file() {
     set_state(control, "disabled");
   }
   tk_.must({W::progress_label, "configure", "-text", "Starting conversion..."});
-  runner_.start({input, output, window_argument_list(input, output, fields, *profile), replace});
+  runner_.start({input, output, window_argument_list(input, output, fields, *profile), replace, format_name});
 }
 
 void MainWindow::update_progress(double value) {

@@ -5,10 +5,12 @@
 #include <filesystem>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "common/path_text.hpp"
 #include "conversion/conversion_runner.hpp"
 #include "conversion/media_tools.hpp"
+#include "conversion/missing_encoder.hpp"
 #include "conversion/progress.hpp"
 
 namespace ostrimo::gui {
@@ -58,8 +60,10 @@ std::string success_text(const RunOutcome& outcome, const std::string& output) {
   return text;
 }
 
-// The dialog that reports an outcome; nothing for a cancelled run.
-std::optional<ResultDialog> result_dialog(const RunOutcome& outcome, const std::string& output) {
+// The dialog that reports an outcome; nothing for a cancelled run. A failure for want
+// of an encoder lists ffmpeg's encoders to say which profiles can run.
+std::optional<ResultDialog> result_dialog(const RunOutcome& outcome, const WindowConversion& conversion) {
+  const std::string& output = conversion.output;
   using Kind = RunOutcome::Kind;
   switch (outcome.kind) {
     case Kind::succeeded:
@@ -67,6 +71,9 @@ std::optional<ResultDialog> result_dialog(const RunOutcome& outcome, const std::
     case Kind::failed: {
       std::string text = "Conversion failed! Check your FFmpeg installation.";
       if (!outcome.error.empty()) text += "\n\nffmpeg: " + outcome.error;
+      if (const auto missing = explain_missing_encoder(outcome.error, conversion.cmd, conversion.format_name)) {
+        text += fmt::format("\n\n{}", fmt::join(missing_encoder_lines(*missing), "\n"));
+      }
       return ResultDialog{true, "Error", text};
     }
     case Kind::cancelled:
@@ -140,7 +147,7 @@ std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion
     run.total_seconds = duration;
     const RunOutcome outcome = run_conversion(run, sink, cancel);
     result = outcome;
-    if (auto dialog = result_dialog(outcome, conversion.output)) {
+    if (auto dialog = result_dialog(outcome, conversion)) {
       post([dialog = *std::move(dialog)](ConversionView& view) { view.show_result(dialog); });
     }
   } catch (const std::exception& error) {

@@ -61,6 +61,7 @@ struct WindowConversion {
   std::string output;
   std::vector<std::string> cmd;
   bool replace_agreed = false;  // the output existed and the user said to replace it
+  std::string format_name;      // the chosen format, whose profiles a failure may name
 };
 
 // Runs at most one conversion at a time on a worker thread. The worker touches no
@@ -98,7 +99,8 @@ class WindowRunner {
 
 // The worker's body: probes the duration, runs `cmd` on the conversion core with
 // ffmpeg's output merged and read line by line, posts each progress value, then the
-// result dialog, then reset_ui (also when anything throws). Gives the core's outcome, or
+// result dialog (after a failure for want of an encoder, ffmpeg's encoder list is read
+// for it), then reset_ui (also when anything throws). Gives the core's outcome, or
 // nothing when the run threw. Runs on the worker thread.
 std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion, const platform::CancelToken& cancel,
                                               const std::function<void(std::function<void(ConversionView&)>)>& post);

@@ -245,6 +245,29 @@ TEST_F(WindowRunnerTest, FailuresAreReportedTheirOutputRemovedAndTheControlsAlwa
   EXPECT_FALSE(fs::exists(media / "clip_converted.mp4"));
   expect_idle_controls();
 
+  // An ffmpeg without the profile's encoder: the dialog names it and the profiles that
+  // can run; its encoders are listed only after that failure.
+  sandbox.script("ffmpeg", {{"missing_encoders", {"libx265"}}});
+  choose(W::profile_dropdown, "Balanced H.265");
+  sandbox.clear_calls("ffmpeg");
+  convert_and_wait();
+  EXPECT_EQ(dialogs.take_shown(),
+            (std::vector<ShownDialog>{{"error", "Error",
+                                       "Conversion failed! Check your FFmpeg installation.\n\n"
+                                       "ffmpeg: Unknown encoder 'libx265'\n\n"
+                                       "This ffmpeg lacks the encoder libx265\n"
+                                       "Profiles of MP4 it can run: High Quality H.264, Balanced H.264, Fast H.264"}}));
+  EXPECT_EQ(sandbox.calls("ffmpeg").back(), (Args{"ffmpeg", "-hide_banner", "-encoders"}));
+  choose(W::profile_dropdown, "Fast H.264");
+  session->set_var(V::output_filename_var, "clip_converted");
+  sandbox.clear_calls("ffmpeg");
+  convert_and_wait();
+  EXPECT_EQ(dialogs.take_shown().at(0).title, "Success");
+  EXPECT_EQ(sandbox.calls("ffmpeg").size(), 1u);
+  std::error_code ignored;
+  fs::remove(media / "clip_converted.mp4", ignored);
+  expect_idle_controls();
+
   // Neither ffmpeg nor ffprobe on the search path: the bar stays, the error names why.
   ::setenv("PATH", (sandbox.path() / "nothing").c_str(), 1);
   record_progress_texts();

@@ -13,14 +13,20 @@
 //   runs          array of objects; entry n overrides the members above for call n
 //   fail_if_arg   a text: any argument containing it makes the call exit 1
 //   sleep_ms      pause before exiting
+//   missing_encoders  names of encoders this ffmpeg lacks: a call with one of them as an
+//                 argument says "Unknown encoder '<name>'" on stderr and exits 1 without
+//                 output, as ffmpeg 5.1 does; "-encoders" prints a short excerpt of the
+//                 real listing without them
 // ffprobe without a script prints "10.0".
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,6 +51,49 @@ std::size_t count_lines(const fs::path& path) {
   std::string line;
   while (std::getline(in, line)) ++lines;
   return lines;
+}
+
+// An excerpt of Debian 12's `ffmpeg -hide_banner -encoders`.
+constexpr const char* ENCODERS_HEADER =
+    "Encoders:\n V..... = Video\n A..... = Audio\n S..... = Subtitle\n .F.... = Frame-level multithreading\n"
+    " ..S... = Slice-level multithreading\n ...X.. = Codec is experimental\n ....B. = Supports draw_horiz_band\n"
+    " .....D = Supports direct rendering method 1\n ------\n";
+constexpr const char* ENCODER_LINES[][2] = {
+    {"libx264", " V....D libx264              libx264 H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10 (codec h264)\n"},
+    {"libx265", " V....D libx265              libx265 H.265 / HEVC (codec hevc)\n"},
+    {"libvpx-vp9", " V....D libvpx-vp9           libvpx VP9 (codec vp9)\n"},
+    {"aac", " A..... aac                  AAC (Advanced Audio Coding)\n"},
+    {"ac3", " A....D ac3                  ATSC A/52A (AC-3)\n"},
+    {"flac", " A....D flac                 FLAC (Free Lossless Audio Codec)\n"},
+    {"libopus", " A..... libopus              libopus Opus (codec opus)\n"},
+};
+
+bool lacks(const json& missing, const std::string& name) {
+  if (!missing.is_array()) return false;
+  for (const auto& entry : missing) {
+    if (entry.is_string() && entry.get<std::string>() == name) return true;
+  }
+  return false;
+}
+
+// Plays an ffmpeg that lacks the script's `missing_encoders`; nothing when the call
+// meets none of them.
+std::optional<int> play_missing_encoders(const json& script, const std::vector<std::string>& args) {
+  if (!script.contains("missing_encoders")) return std::nullopt;
+  const json& missing = script["missing_encoders"];
+  if (std::find(args.begin(), args.end(), "-encoders") != args.end()) {
+    std::cout << ENCODERS_HEADER;
+    for (const auto& [name, line] : ENCODER_LINES) {
+      if (!lacks(missing, name)) std::cout << line;
+    }
+    return 0;
+  }
+  for (const auto& arg : args) {
+    if (!lacks(missing, arg)) continue;
+    std::cerr << "  Stream #0:0: Video: h264, yuv420p, 320x240, 25 fps\nUnknown encoder '" << arg << "'\n";
+    return 1;
+  }
+  return std::nullopt;
 }
 
 void write_bytes(const fs::path& path, std::size_t count) {
@@ -87,6 +136,7 @@ int main(int argc, char** argv) {
   if (script.contains("runs") && script["runs"].is_array() && call < script["runs"].size()) {
     for (auto& [key, value] : script["runs"][call].items()) script[key] = value;
   }
+  if (const auto status = play_missing_encoders(script, args)) return *status;
   const bool is_probe = name == "ffprobe";
   int status = script.value("status", 0);
   if (script.contains("fail_if_arg")) {
