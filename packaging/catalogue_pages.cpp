@@ -126,12 +126,20 @@ std::string cell(std::string_view text) {
   return out;
 }
 
+// An encoder as a code cell, or a dash for none.
+std::string encoder_cell(std::string_view encoder) {
+  return encoder.empty() ? std::string("–") : fmt::format("`{}`", cell(encoder));
+}
+
 std::string formats_table() {
-  std::string table = "| Format | Profile | Output | Description |\n|---|---|---|---|\n";
+  std::string table =
+      "| Format | Profile | Output | Video encoder | Audio encoder | Description |\n|---|---|---|---|---|---|\n";
   for (const auto& format : FORMATS) {
     for (const auto& profile : format.profiles) {
-      table += fmt::format("| {} | {} | {} | {} |\n", cell(format.name), cell(profile.name),
-                           cell(output_extension(format, profile.record)), cell(profile.record.description));
+      const ProfileRecord& record = profile.record;
+      table += fmt::format("| {} | {} | {} | {} | {} | {} |\n", cell(format.name), cell(profile.name),
+                           cell(output_extension(format, record)), encoder_cell(record.video_codec),
+                           encoder_cell(record.audio_codec), cell(record.description));
     }
   }
   return table;
