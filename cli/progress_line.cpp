@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "common/number_text.hpp"
 #include "platform/terminal.hpp"
@@ -18,7 +19,13 @@ constexpr int NARROWEST_BAR = 5;
 }  // namespace
 
 std::string clock_text(double seconds) {
-  const auto whole = std::isfinite(seconds) && seconds > 0 ? static_cast<std::int64_t>(seconds) : 0;
+  // Held at the 64-bit limit: a speed near zero makes the time left any size at all.
+  std::int64_t whole = 0;
+  if (std::isfinite(seconds) && seconds >= 0x1p63) {
+    whole = std::numeric_limits<std::int64_t>::max();
+  } else if (std::isfinite(seconds) && seconds > 0) {
+    whole = static_cast<std::int64_t>(seconds);
+  }
   return fmt::format("{:02}:{:02}:{:02}", whole / 3600, whole / 60 % 60, whole % 60);
 }
 

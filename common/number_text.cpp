@@ -118,7 +118,11 @@ bool parse_integer(const std::string& text, std::int64_t& value) {
   std::size_t begin = 0, end = text.size();
   while (begin < end && is_blank(text[begin])) ++begin;
   while (end > begin && is_blank(text[end - 1])) --end;
-  if (begin < end && text[begin] == '+') ++begin;
+  // from_chars takes a '-' but no '+': skip one '+', and then no second sign may follow.
+  if (begin < end && text[begin] == '+') {
+    ++begin;
+    if (begin < end && text[begin] == '-') return false;
+  }
   if (begin == end) return false;
   auto res = std::from_chars(text.data() + begin, text.data() + end, value);
   return res.ec == std::errc() && res.ptr == text.data() + end;

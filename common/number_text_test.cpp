@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 
 namespace ostrimo {
@@ -99,6 +100,25 @@ TEST(NumberText, WholeNumbersRememberTheirKind) {
   EXPECT_EQ(parsed, 1234567);
   EXPECT_FALSE(parse_integer("12.5", parsed));
   EXPECT_FALSE(parse_integer("N/A", parsed));
+}
+
+// Whole numerals take one sign at most, as decimal numerals do ("+-7" was once -7).
+TEST(NumberText, WholeNumeralsTakeOneSign) {
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> value;
+  } cases[] = {{"+7", 7},       {"-7", -7},          {" +0 ", 0},         {"+-7", std::nullopt},
+               {"-+7", std::nullopt}, {"--7", std::nullopt}, {"++7", std::nullopt}, {"+", std::nullopt},
+               {"-", std::nullopt}};
+  for (const auto& c : cases) {
+    std::int64_t value = 99;
+    ASSERT_EQ(parse_integer(c.text, value), c.value.has_value()) << c.text;
+    if (c.value) {
+      EXPECT_EQ(value, *c.value) << c.text;
+    }
+    double decimal = 0;
+    EXPECT_EQ(parse_decimal(c.text, decimal), c.value.has_value()) << c.text;
+  }
 }
 
 }  // namespace

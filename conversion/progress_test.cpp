@@ -13,6 +13,7 @@ TEST(Progress, ProgressPipeLines) {
   EXPECT_FALSE(read_progress_pipe_line("out_time_us=1500000"));
   EXPECT_FALSE(read_progress_pipe_line("frame=12"));
   EXPECT_FALSE(read_progress_pipe_line("out_time_ms=\xff\xfe"));
+  EXPECT_FALSE(read_progress_pipe_line("out_time_ms=+-1500000"));
 }
 
 TEST(Progress, StatusLines) {
