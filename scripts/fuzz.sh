@@ -31,7 +31,6 @@ fi
 if [ $# -gt 0 ]; then
   TARGETS=("$@")
 else
-  cmake --build "$BUILD" --target help >/dev/null  # configures the list below
   read -r -a TARGETS <<<"$(tr ';' ' ' <"$BUILD/fuzz_targets.txt")"
 fi
 cmake --build "$BUILD" -j"$(nproc)" --target "${TARGETS[@]/#/fuzz_}" >/dev/null
