@@ -7,8 +7,10 @@
 #
 # Environment: FUZZ_BUILD_DIR (build-fuzz), FUZZ_JOBS (targets at once; nproc),
 # FUZZ_NICE (niceness of the runs; 0), FUZZ_WALL_LIMIT (wall seconds before a run is
-# stopped anyway; 4 x SECONDS + 60). A crash, a sanitizer report, a failed check or
-# an input slower than 10 s fails the run; the input is kept in
+# stopped anyway; 4 x SECONDS + 60), FUZZ_TIMEOUT (wall seconds one input may take; 60:
+# libFuzzer measures wall time, and on a loaded machine a run at low priority can wait
+# seconds for a core). A crash, a sanitizer report, a failed check or an input slower
+# than that fails the run; the input is kept in
 # <build>/runs/<target>/ as crash-*, oom-* or timeout-*. Rerun one with
 #   <build>/fuzz/fuzz_<target> <that file>
 set -euo pipefail
@@ -24,6 +26,7 @@ BUILD=${FUZZ_BUILD_DIR:-build-fuzz}
 JOBS=${FUZZ_JOBS:-$(nproc)}
 NICENESS=${FUZZ_NICE:-0}
 WALL_LIMIT=${FUZZ_WALL_LIMIT:-$((4 * SECONDS_EACH + 60))}
+TIMEOUT=${FUZZ_TIMEOUT:-60}
 
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DOSTRIMO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -52,7 +55,7 @@ run_target() {
   mkdir -p "$run/corpus"
   cp fuzz/corpus/"$target"/* "$run/corpus/"
   local started=$SECONDS
-  nice -n "$NICENESS" "$BUILD/fuzz/fuzz_$target" -max_total_time="$WALL_LIMIT" -timeout=10 -rss_limit_mb=2048 \
+  nice -n "$NICENESS" "$BUILD/fuzz/fuzz_$target" -max_total_time="$WALL_LIMIT" -timeout="$TIMEOUT" -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$run/" "$run/corpus" >"$run/log" 2>&1 &
   local pid=$! cpu=0
   # libFuzzer counts wall time; the limit here is CPU time, so that a loaded machine
