@@ -25,6 +25,7 @@ using ostrimo::gui::WindowWidgets;
 
 struct Gaps {
   double longest_ms = 0;
+  double longest_at_ms = 0;  // when the longest gap ended, from the start of the measurement
   std::size_t turns = 0;
   std::vector<double> all;
   double p99() {
@@ -39,17 +40,21 @@ template <typename Done>
 Gaps measure(ostrimo::gui::tk::TkSession& tk, Done done) {
   Gaps gaps;
   auto last = Clock::now();
+  auto start = last;
   tk.define_command("tick", [&] {
     const auto now = Clock::now();
     const double gap = std::chrono::duration<double, std::milli>(now - last).count();
-    gaps.longest_ms = std::max(gaps.longest_ms, gap);
+    if (gap > gaps.longest_ms) {
+      gaps.longest_ms = gap;
+      gaps.longest_at_ms = std::chrono::duration<double, std::milli>(now - start).count();
+    }
     gaps.all.push_back(gap);
     ++gaps.turns;
     last = now;
     tk.must({"after", "1", "tick"});
   });
   tk.must({"after", "1", "tick"});
-  last = Clock::now();
+  last = start = Clock::now();
   while (!done()) tk.serve_one_event();
   tk.must({"after", "cancel", "tick"});
   return gaps;
@@ -95,9 +100,10 @@ int main(int argc, char** argv) {
     tk.must({WindowWidgets::convert_button, "invoke"});
     Gaps busy = measure(tk, [&] { return tk.must({WindowWidgets::convert_button, "cget", "-state"}) == "normal"; });
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    std::printf("idle: longest gap %.2f ms, p99 %.2f ms, %zu turns | converting (%.2f s): longest gap %.2f ms, "
-                "p99 %.2f ms, %zu turns\n",
-                idle.longest_ms, idle.p99(), idle.turns, seconds, busy.longest_ms, busy.p99(), busy.turns);
+    std::printf("idle: longest gap %.2f ms, p99 %.2f ms, %zu turns | converting (%.2f s): longest gap %.2f ms "
+                "(ending at %.0f ms), p99 %.2f ms, %zu turns\n",
+                idle.longest_ms, idle.p99(), idle.turns, seconds, busy.longest_ms, busy.longest_at_ms, busy.p99(),
+                busy.turns);
   }
   return 0;
 }
