@@ -14,23 +14,21 @@ using DisplayPtr = std::unique_ptr<Display, int (*)(Display*)>;
 
 DisplayPtr open_display(const std::string& name) { return DisplayPtr(XOpenDisplay(name.c_str()), XCloseDisplay); }
 
-std::optional<WindowArea> search(Display* display, Window window, const std::string& title) {
+// The first viewable top-level window of that title below `window`.
+std::optional<Window> search(Display* display, Window window, const std::string& title) {
   char* name = nullptr;
   if (XFetchName(display, window, &name) && name) {
     const bool same = title == name;
     XFree(name);
     XWindowAttributes attributes;
     if (same && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
-      int x = 0, y = 0;
-      Window child;
-      XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-      return WindowArea{x, y, attributes.width, attributes.height};
+      return window;
     }
   }
   Window root, parent;
   Window* children = nullptr;
   unsigned count = 0;
-  std::optional<WindowArea> found;
+  std::optional<Window> found;
   if (XQueryTree(display, window, &root, &parent, &children, &count)) {
     for (unsigned i = 0; i < count && !found; ++i) found = search(display, children[i], title);
     if (children) XFree(children);
@@ -57,7 +55,31 @@ Rgb rgb(const std::string& hex) {
 std::optional<WindowArea> find_mapped_window(const std::string& display_name, const std::string& title) {
   DisplayPtr display = open_display(display_name);
   if (!display) return std::nullopt;
-  return search(display.get(), DefaultRootWindow(display.get()), title);
+  const auto window = search(display.get(), DefaultRootWindow(display.get()), title);
+  XWindowAttributes attributes;
+  if (!window || !XGetWindowAttributes(display.get(), *window, &attributes)) return std::nullopt;
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(display.get(), *window, DefaultRootWindow(display.get()), 0, 0, &x, &y, &child);
+  return WindowArea{x, y, attributes.width, attributes.height};
+}
+
+bool ask_window_to_close(const std::string& display_name, const std::string& title) {
+  DisplayPtr display = open_display(display_name);
+  if (!display) return false;
+  const auto window = search(display.get(), DefaultRootWindow(display.get()), title);
+  if (!window) return false;
+  // What a window manager sends when the user clicks the close button.
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = *window;
+  event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(display.get(), *window, False, NoEventMask, &event) != 0;
+  XFlush(display.get());
+  return sent;
 }
 
 std::optional<Screenshot> capture_screen(const std::string& display_name) {

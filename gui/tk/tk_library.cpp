@@ -1,6 +1,7 @@
 #include "gui/tk/tk_library.hpp"
 
 #include <optional>
+#include <span>
 
 #include <fmt/format.h>
 #include <tcl.h>
@@ -19,7 +20,7 @@ struct EntryPoints {
   int (*tk_init)(Tcl_Interp*) = nullptr;
 };
 
-std::variant<platform::SharedLibrary, std::string> open_first(std::initializer_list<const char*> names) {
+std::variant<platform::SharedLibrary, std::string> open_first(std::span<const char* const> names) {
   std::string first_error;
   for (const char* name : names) {
     auto opened = platform::SharedLibrary::open(name);
@@ -30,9 +31,9 @@ std::variant<platform::SharedLibrary, std::string> open_first(std::initializer_l
 }
 
 std::variant<EntryPoints, std::string> load_entry_points() {
-  auto tcl = open_first({"libtcl8.6.so", "libtcl8.6.so.0"});
+  auto tcl = open_first(TCL_LIBRARY_NAMES);
   if (auto* error = std::get_if<std::string>(&tcl)) return *error;
-  auto tk = open_first({"libtk8.6.so", "libtk8.6.so.0"});
+  auto tk = open_first(TK_LIBRARY_NAMES);
   if (auto* error = std::get_if<std::string>(&tk)) return *error;
   const auto& tcl_library = std::get<platform::SharedLibrary>(tcl);
   const auto& tk_library = std::get<platform::SharedLibrary>(tk);

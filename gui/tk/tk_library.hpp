@@ -4,12 +4,11 @@
 #include <string>
 #include <variant>
 
+#include "gui/tk/tk_library_names.hpp"
+
 struct Tcl_Interp;
 
 namespace ostrimo::gui::tk {
-
-// What a packager must install for the window (named in the message when it is missing).
-inline constexpr const char* TK_PACKAGES = "libtcl8.6 and libtk8.6";
 
 // Opens the Tcl and Tk 8.6 libraries (once per process), creates an interpreter with
 // Tcl's and Tk's libraries initialised and ttk available, on the display of the
