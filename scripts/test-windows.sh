@@ -61,7 +61,7 @@ trap 'rm -rf "$work"; wineserver -k || true' EXIT
 package=$(ls "$WINDOWS_BUILD_DIR"/ostrimo-*-win64.zip)
 contents=$(unzip -Z1 "$package")
 for needed in README.txt bin/ostrimo.exe bin/terminal_video_preview.exe bin/video_preview.exe bin/tcl86.dll \
-  bin/tk86.dll lib/tcl8.6/init.tcl lib/tk8.6/tk.tcl lib/tk8.6/ttk/ttk.tcl; do
+  bin/tk86.dll bin/zlib1.dll lib/tcl8.6/init.tcl lib/tcl8/8.5/msgcat-1.6.1.tm lib/tk8.6/tk.tcl lib/tk8.6/ttk/ttk.tcl; do
   grep -q "/$needed\$" <<<"$contents" || { echo "$package lacks $needed" >&2; exit 1; }
 done
 unzip -q "$package" -d "$work"

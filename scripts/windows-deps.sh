@@ -77,20 +77,30 @@ build_part() {
     local started=$SECONDS
     rm -rf "$target" "$target.work"
     mkdir -p "$target.work"
-    "$builder" "$target" "$target.work" > "$target.work/log" 2>&1 || {
+    # In a subshell of its own, so that the first failing step stops the build.
+    local status=0
+    set +e
+    (set -e; "$builder" "$target" "$target.work") > "$target.work/log" 2>&1
+    status=$?
+    set -e
+    if [ $status -ne 0 ]; then
       echo "Building $part failed; the end of its log ($target.work/log):" >&2
       tail -40 "$target.work/log" >&2
       exit 1
-    }
+    fi
     rm -rf "$target.work"
     touch "$target/.complete"
     echo "Built $part in $((SECONDS - started)) s"
   fi
   ln -sfn "$target" "$CACHE/current/$part"
+  # Builds of older versions or recipes of this part are not used any more.
+  local old
+  for old in "$CACHE/$part"-*; do
+    [ "$old" = "$target" ] || rm -rf "$old"
+  done
 }
 
-# Bumped when a build recipe below changes, so the cache is rebuilt.
-RECIPE=1
+# Each part's recipe number is bumped when its build below changes, so that part is rebuilt.
 
 # {fmt}, nlohmann/json and Boost are header-only for us: link their folders, never
 # /usr/include itself, into a private prefix the cross compiler may search.
@@ -129,7 +139,7 @@ build_gtest() {
   local prefix=$1 work=$2
   cmake -S /usr/src/googletest -B "$work" -DCMAKE_TOOLCHAIN_FILE="$SOURCE_DIR/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=OFF
+    -DBUILD_GMOCK=OFF
   cmake --build "$work" -j"$JOBS"
   cmake --install "$work"
 }
@@ -188,13 +198,13 @@ build_ffmpeg() {
   rm -rf "$prefix/include" "$prefix/lib" "$prefix/share"
 }
 
-build_part headers build_headers "r$RECIPE"
+build_part headers build_headers r1
 GTEST_VERSION=$(dpkg-query -W -f='${Version}' googletest)
-build_part gtest build_gtest "$GTEST_VERSION-r$RECIPE"
+build_part gtest build_gtest "$GTEST_VERSION-r2"
 TCL_VERSION=$(source_version tcl8.6)
 TK_VERSION=$(source_version tk8.6)
-build_part tcltk build_tcltk "$TCL_VERSION-$TK_VERSION-r$RECIPE"
+build_part tcltk build_tcltk "$TCL_VERSION-$TK_VERSION-r1"
 FFMPEG_VERSION=$(source_version ffmpeg)
 X264_VERSION=$(source_version x264)
-build_part ffmpeg build_ffmpeg "$FFMPEG_VERSION-$X264_VERSION-r$RECIPE"
+build_part ffmpeg build_ffmpeg "$FFMPEG_VERSION-$X264_VERSION-r1"
 echo "Windows dependencies ready in $CACHE"
