@@ -177,6 +177,14 @@ TEST_F(ConvertFile, AMissingEncoderIsNamedWithTheProfilesThisFfmpegCanRun) {
     EXPECT_EQ(calls[1], listing);
   }
 
+  // An odd picture size is no reason to try again: the encoder is still missing.
+  sandbox.script("ffprobe", {{"stdout", R"j({"streams": [{"width": 321, "height": 181}]})j"}});
+  sandbox.clear_calls("ffmpeg");
+  const auto odd = convert({"-f", "MP4", "-p", "Balanced H.265"});
+  EXPECT_EQ(odd.out.find("even picture size"), std::string::npos) << odd.out;
+  EXPECT_EQ(sandbox.calls("ffmpeg").size(), 2u);
+  EXPECT_TRUE(sandbox.calls("ffprobe").empty());
+
   // A run that succeeds, and one that fails for another reason, start nothing more.
   sandbox.clear_calls("ffmpeg");
   sandbox.clear_calls("ffprobe");

@@ -9,6 +9,7 @@
 #include "conversion/conversion_plan.hpp"
 #include "conversion/conversion_request.hpp"
 #include "conversion/media_tools.hpp"
+#include "conversion/missing_encoder.hpp"
 #include "platform/child_process.hpp"
 
 namespace ostrimo {
@@ -127,6 +128,8 @@ Attempt run_once(const std::vector<std::string>& args, const ConversionRun& run,
 // The retry that fits a failed attempt, announced to the sink, or nothing.
 std::optional<std::vector<std::string>> retry_for(const Attempt& attempt, const std::vector<std::string>& args,
                                                   const ConversionRun& run, RunOutcome& outcome, ProgressSink& sink) {
+  // No other shape of the input helps an ffmpeg that lacks the encoder.
+  if (parse_encoder_fault(attempt.error)) return std::nullopt;
   const std::string video_codec = value_after(args, "-c:v");
   if (!outcome.padded_to_even_size && encoder_needs_even_size(video_codec)) {
     const auto size = probe_picture_size(run.input);

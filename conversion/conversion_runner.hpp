@@ -50,9 +50,9 @@ struct RunOutcome {
 // interrupts it (it then closes its file) from any thread. When an encoder that needs
 // even sizes fails on an input of odd width or height, the run is repeated once with
 // the picture padded; when the audio encoder refuses the channel layout, once with the
-// audio remapped (both announced to the sink first). A failed run's output is removed
-// unless a file stood there before that the caller had not agreed to replace; a
-// cancelled run's output stays. An "Output file is empty" run counts as failed.
+// audio remapped (both announced to the sink first; neither when ffmpeg lacks the
+// encoder). A failed run's output is removed unless a file stood there before that the
+// caller had not agreed to replace; a cancelled run's output stays. An "Output file is empty" run counts as failed.
 // Starts ffmpeg and ffprobe as children; safe on any thread, one run per call.
 RunOutcome run_conversion(const ConversionRun& run, ProgressSink& sink, const platform::CancelToken& cancel);
 
