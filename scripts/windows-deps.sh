@@ -163,8 +163,10 @@ build_ffmpeg() {
   local x264 ffmpeg
   x264=$(unpack_source x264 "$X264_VERSION")
   ffmpeg=$(unpack_source ffmpeg "$FFMPEG_VERSION")
-  mkdir -p "$work/x264" "$work/ffmpeg"
-  (cd "$work/x264" && CC=$HOST-gcc-posix "$x264/configure" --host=$HOST --cross-prefix=$HOST- \
+  # x264 builds only inside its source tree.
+  mkdir -p "$work/ffmpeg"
+  cp -a "$x264" "$work/x264"
+  (cd "$work/x264" && CC=$HOST-gcc-posix ./configure --host=$HOST --cross-prefix=$HOST- \
      --prefix="$work/x264-prefix" --enable-static --disable-cli --disable-asm --disable-opencl \
      --disable-avs --disable-swscale --disable-lavf --disable-ffms --disable-gpac --disable-lsmash \
      && make -j"$JOBS" && make install)
