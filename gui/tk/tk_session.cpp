@@ -79,6 +79,9 @@ int run_posted(Tcl_Event* event, int) {
   return 1;  // handled: Tcl frees the event
 }
 
+// Matches no event: deleting with it only takes the event queue's lock.
+int match_none(Tcl_Event*, ClientData) { return 0; }
+
 // Removes (and frees) the posted calls still queued when a session closes.
 int drop_posted(Tcl_Event* event, ClientData) {
   if (event->proc != run_posted) return 0;
@@ -133,6 +136,10 @@ std::variant<std::unique_ptr<TkSession>, std::string> TkSession::open(const std:
 }
 
 TkSession::TkSession(Tcl_Interp* interp) : interp_(interp) {
+  // Tcl creates a thread's event-queue lock on its first use, checking for it without a
+  // lock. Used first here, on this thread, it exists before any other thread can post,
+  // so a poster never creates it while this thread reads it.
+  Tcl_DeleteEvents(match_none, nullptr);
   poster_.target_ = std::make_shared<Poster::Target>();
   poster_.target_->thread = Tcl_GetCurrentThread();
 }
