@@ -56,6 +56,10 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
+  // None of the test's own streams: a test that dies must not leave its output pipe open
+  // in a server that outlives it, or the test runner waits for that pipe until its timeout.
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
