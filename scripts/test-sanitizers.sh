@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs the tests again under sanitizers, each build in a directory of its own:
+#   build-tsan  the tests with threads: the window's conversion worker, posting to the
+#               Tk thread, under ThreadSanitizer
+# Every report goes to a file under <build>/sanitizer-reports, also from programs a test
+# starts and whose output it keeps to itself; any report fails the run.
+# Called by scripts/test.sh after the plain build's tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+configure() {  # configure BUILD_DIR SANITIZERS
+  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DOSTRIMO_SANITIZE="$2" -DOSTRIMO_BUILD_BENCH=OFF >/dev/null
+}
+
+fresh_reports() {  # fresh_reports BUILD_DIR: an empty folder for the reports
+  rm -rf "$1/sanitizer-reports"
+  mkdir -p "$1/sanitizer-reports"
+  echo "$PWD/$1/sanitizer-reports"
+}
+
+check_reports() {  # check_reports BUILD_DIR NAME: fails when any report was written
+  local reports
+  reports=$(find "$1/sanitizer-reports" -type f)
+  if [ -n "$reports" ]; then
+    echo "$2: reports in $1/sanitizer-reports:" >&2
+    while IFS= read -r report; do cat "$report" >&2; done <<<"$reports"
+    return 1
+  fi
+  echo "$2: no reports"
+}
+
+start=$SECONDS
+configure build-tsan thread
+cmake --build build-tsan -j"$jobs" --target window_runner_test tk_session_test fake_media_tool
+reports=$(fresh_reports build-tsan)
+TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=1:second_deadlock_stack=1" \
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900 \
+  -R "^(WindowRunnerTest|WindowProgressTest|TkSessionTest)[.]"
+check_reports build-tsan "ThreadSanitizer"
+echo "ThreadSanitizer leg: $((SECONDS - start)) s"
