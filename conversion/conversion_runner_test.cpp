@@ -168,8 +168,12 @@ TEST_F(Runner, CancelFromAnotherThreadWhileFfmpegPrintsNothing) {
     auto run = run_to(streams == OutputStreams::merged ? "merged.mkv" : "partial.mkv");
     run.streams = streams;
     platform::CancelToken token;
+    // Cancels once the fake has written, however slowly it starts.
     std::thread canceller([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!fs::exists(run.output) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
       token.cancel();
     });
     const auto outcome = run_conversion(run, sink, token);
