@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the tests again under sanitizers, each build in a directory of its own:
 #   build-tsan  the tests with threads: the window's conversion worker, posting to the
-#               Tk thread, under ThreadSanitizer
+#               Tk thread, the conversion core (its runner cancelled from another
+#               thread) and the child processes it reads, under ThreadSanitizer
 # Every report goes to a file under <build>/sanitizer-reports, also from programs a test
 # starts and whose output it keeps to itself; any report fails the run.
 # Called by scripts/test.sh after the plain build's tests.
@@ -33,10 +34,11 @@ check_reports() {  # check_reports BUILD_DIR NAME: fails when any report was wri
 
 start=$SECONDS
 configure build-tsan thread
-cmake --build build-tsan -j"$jobs" --target window_runner_test tk_session_test fake_media_tool
+cmake --build build-tsan -j"$jobs" --target window_runner_test tk_session_test conversion_test platform_test \
+  fake_media_tool
 reports=$(fresh_reports build-tsan)
 TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=1:second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 900 \
-  -R "^(WindowRunnerTest|WindowProgressTest|TkSessionTest)[.]"
+  -R "^(WindowRunnerTest|WindowProgressTest|TkSessionTest|Runner|LastErrorLine|ConversionPlan|MediaTools|MissingEncoderTest|Progress|ChildProcess)[.]"
 check_reports build-tsan "ThreadSanitizer"
 echo "ThreadSanitizer leg: $((SECONDS - start)) s"
