@@ -1,6 +1,9 @@
 // The single-file conversion run as a user runs it, against the fake ffmpeg.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +11,7 @@
 
 #include "common/path_text.hpp"
 #include "testing/program_sandbox.hpp"
+#include "testing/small_disk.hpp"
 
 namespace ostrimo {
 namespace {
@@ -214,6 +218,67 @@ TEST_F(ConvertFile, MissingOrBrokenFfmpegIsNotRecorded) {
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.out.find("[X] Error: Cannot start FFmpeg: Permission denied\n"), std::string::npos) << result.out;
   EXPECT_FALSE(fs::exists(sandbox.path() / "conversion_stats.json"));
+}
+
+// ffmpeg ended by a signal halfway (killed, or crashed): a failed conversion, its
+// partial output removed, recorded as failed; never a success.
+TEST_F(ConvertFile, FfmpegEndedByASignalIsAFailedConversion) {
+  for (const int signal : {SIGKILL, SIGSEGV}) {
+    SCOPED_TRACE(signal);
+    sandbox.script("ffmpeg", {{"stderr", "frame=   10 fps=0.0 size=    256kB time=00:00:00.40 speed=0.8x\n"},
+                              {"signal", signal}});
+    const auto result = convert({"-f", "MP4", "-p", "Fast H.264"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("\n[X] Conversion failed!\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("[OK]"), std::string::npos) << result.out;
+    EXPECT_FALSE(fs::exists(in_dir("in_converted.mp4")));
+    EXPECT_EQ(stats_file()["conversions"].back()["success"], false);
+  }
+}
+
+// A full disk where the program keeps its statistics (a small tmpfs filled to the last
+// byte): every record warns and the batch goes on, the estimates of the same run still
+// count the records it could not save, and the old file stays whole.
+TEST_F(ConvertFile, AFullDiskKeepsTheOldStatisticsAndWarnsAtEveryRecord) {
+  const fs::path disk = sandbox.path() / "disk";
+  fs::create_directories(disk);
+  const fs::path program = disk / "ostrimo";
+  const std::string stats = (disk / "conversion_stats.json").string();
+  const std::string second = sandbox.write("clips/second.mov", std::string(1000, 'w')).string();
+  const std::string third = sandbox.write("clips/third.mov", std::string(1000, 't')).string();
+  const auto run = [&](const Args& args) {
+    Args argv = {program.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing::run_program(argv, sandbox.search_path, sandbox.path());
+  };
+  std::string why;
+  const auto report = testing::on_small_disk(disk, fs::file_size(sandbox.path() / "ostrimo") + 256 * 1024, [&] {
+    fs::copy_file(sandbox.path() / "ostrimo", program);
+    const auto first = run({input, "-f", "MKV", "-p", "Copy Streams"});
+    const std::string old_bytes = testing::read_file(stats);
+    testing::fill_disk(disk);
+    const auto batch = run({"--batch", second, third, "-f", "MKV", "-p", "Copy Streams"});
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(disk)) entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    return nlohmann::json{{"first", first.status}, {"old_records", old_bytes.empty() ? 0 : nlohmann::json::parse(old_bytes)["conversions"].size()},
+                          {"status", batch.status}, {"out", batch.out},
+                          {"old_file_whole", testing::read_file(stats) == old_bytes}, {"entries", entries}}
+        .dump();
+  }, why);
+  if (!report) GTEST_SKIP() << "no small file system can be mounted here: " << why;
+  const auto seen = nlohmann::json::parse(*report);
+  ASSERT_EQ(seen["first"], 0);
+  ASSERT_EQ(seen["old_records"], 1);
+  const std::string out = seen["out"];
+  EXPECT_EQ(seen["status"], 0) << out;
+  const std::string warning = "Warning: Could not save statistics: No space left on device: " + stats + "\n";
+  std::size_t warnings = 0;
+  for (auto at = out.find(warning); at != std::string::npos; at = out.find(warning, at + 1)) ++warnings;
+  EXPECT_EQ(warnings, 2u) << out;
+  EXPECT_NE(out.find("Based on 2 previous conversions"), std::string::npos) << out;
+  EXPECT_EQ(seen["old_file_whole"], true);
+  EXPECT_EQ(seen["entries"], nlohmann::json::array({"conversion_stats.json", "conversion_stats.json.lock", "filler", "ostrimo"}));
 }
 
 TEST_F(ConvertFile, AnExistingOutputIsNeverOverwrittenUnasked) {

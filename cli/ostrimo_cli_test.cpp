@@ -1,6 +1,10 @@
 // Runs the built ostrimo as a user would and checks what it prints and returns.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
 #include "testing/program_sandbox.hpp"
 
 namespace ostrimo {
@@ -107,6 +111,51 @@ TEST_F(CliRun, HelpGoesToStandardOutput) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out.rfind("usage: ostrimo", 0), 0u);
   EXPECT_EQ(result.err, "");
+}
+
+// Bytes that are not UTF-8 in every text the command line takes: file names go to
+// ffmpeg byte for byte and the history stays readable JSON; names of formats and
+// profiles are refused with the bytes as given; nothing crashes.
+TEST_F(CliRun, BytesThatAreNotUtf8InEveryTextInput) {
+  const std::string latin1 = "caf\xe9 \xff.mov";
+  sandbox.write(latin1, std::string(1000, 'v'));
+  const struct {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+    std::string out_part;
+    std::string ffmpeg_output;  // the file ffmpeg was told to write; empty: ffmpeg never ran
+  } cases[] = {
+      {"input file", {latin1, "-f", "MKV", "-p", "Copy Streams"}, 0, "[OK] Success! File saved to: ",
+       (sandbox.path() / "caf\xe9 \xff_converted.mkv").string()},
+      {"output file", {latin1, "-f", "MKV", "-p", "Copy Streams", "-o", "\xfe\xfd.mkv"}, 0, "[OK] Success!",
+       "\xfe\xfd.mkv"},
+      {"clip values", {latin1, "-f", "MKV", "-p", "Copy Streams", "-s", "\xff" "1", "-e", "2\xe9", "-o", "clip.mkv"}, 0,
+       "[OK] Success!", "clip.mkv"},
+      {"batch list", {"--batch", latin1, "\xc3(.mov", "-f", "MP4", "-p", "Fast H.264"}, 1,
+       "Input file not found: \xc3(.mov", (sandbox.path() / "caf\xe9 \xff_converted.mp4").string()},
+      {"format", {latin1, "-f", "MP\xff", "-p", "Fast H.264"}, 1, "[X] Error: Unknown format 'MP\xff'\n", ""},
+      {"profile", {latin1, "-f", "MP4", "-p", "Fast\xe9"}, 1, "[X] Error: Unknown profile 'Fast\xe9' for format 'MP4'\n", ""},
+      {"profile listing", {"--list-profiles", "\xff"}, 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sandbox.clear_calls("ffmpeg");
+    const auto result = sandbox.run("ostrimo", c.args);
+    EXPECT_EQ(result.status, c.status) << result.out << result.err;
+    EXPECT_NE(result.out.find(c.out_part), std::string::npos) << result.out;
+    EXPECT_EQ(sandbox.calls("ffmpeg").empty(), c.ffmpeg_output.empty());
+    if (!c.ffmpeg_output.empty()) {
+      // The fake ffmpeg writes the file its last argument names, bytes as they came.
+      const std::filesystem::path written = c.ffmpeg_output;
+      EXPECT_TRUE(std::filesystem::exists(written.is_absolute() ? written : sandbox.path() / written));
+    }
+  }
+  const std::string history = testing::read_file(sandbox.path() / "conversion_stats.json");
+  EXPECT_EQ(nlohmann::json::parse(history, nullptr, false).is_discarded(), false) << history;
+  const auto report = sandbox.run("ostrimo", {"--stats"});
+  EXPECT_EQ(report.status, 0);
+  EXPECT_NE(report.out.find("Total conversions: 4\n"), std::string::npos) << report.out;
 }
 
 // Output that cannot be written (a full disk under a redirection) ends the program with

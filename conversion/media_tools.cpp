@@ -123,6 +123,7 @@ std::optional<std::string> extract_raw_frame(const std::vector<std::string>& arg
   // ffmpeg puts a terminal on its standard input into raw mode; the extraction runs
   // beside a conversion that owns the terminal, so it gets none.
   options.null_stdin = true;
+  options.time_limit_seconds = FRAME_TIME_LIMIT_SECONDS;
   auto result = platform::run(args, options);
   if (!result.started()) {
     if (start_error) *start_error = result.start_error;

@@ -60,8 +60,15 @@ std::optional<AudioLayout> parse_audio_layout(const std::string& probe_output);
 std::optional<PictureSize> probe_picture_size(const std::string& media_path);
 std::optional<AudioLayout> probe_audio_layout(const std::string& media_path);
 
+// A frame extraction still running after this long is killed and counts as failed, so
+// an ffmpeg that hangs (a stalled network file, a broken decoder) cannot stop the live
+// preview, and with it the conversion it watches, or a preview tool. One frame of a
+// local file takes well under a second.
+inline constexpr double FRAME_TIME_LIMIT_SECONDS = 10.0;
+
 // Runs a raw-frame extraction. Gives the bytes on exit status 0 with at least one byte;
-// nothing otherwise. `start_error` receives the reason when ffmpeg cannot start.
+// nothing otherwise (also after FRAME_TIME_LIMIT_SECONDS). `start_error` receives the
+// reason when ffmpeg cannot start.
 std::optional<std::string> extract_raw_frame(const std::vector<std::string>& args,
                                              std::optional<platform::StartError>* start_error = nullptr);
 

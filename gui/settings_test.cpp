@@ -8,6 +8,7 @@
 #include "common/json_writer.hpp"
 #include "platform/file_locations.hpp"
 #include "testing/program_sandbox.hpp"
+#include "testing/small_disk.hpp"
 
 namespace ostrimo::gui {
 namespace {
@@ -169,6 +170,46 @@ TEST(Settings, FailedSavePrintsOneWarningAndGoesOn) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     EXPECT_EQ(settings.text(LAST_FORMAT), "GIF");
   }
+}
+
+// A full disk (a small tmpfs filled to the last byte): the warning line, the change
+// kept in memory, the old file whole and no temporary file left; once there is room
+// again the next save writes the change.
+TEST(Settings, AFullDiskKeepsTheOldFileAndTheChangeInMemory) {
+  TempDir dir;
+  const std::filesystem::path file = dir.path() / "settings.json";
+  std::string why;
+  const auto report = ostrimo::testing::on_small_disk(dir.path(), 64 * 1024, [&] {
+    AppSettings settings = load_settings(file.string());
+    settings.set_text(LAST_FORMAT, "MP4");
+    if (!save_settings(settings)) return json{{"failed", "the first save"}}.dump();
+    const std::string old_bytes = read_file(file);
+    ostrimo::testing::fill_disk(dir.path());
+    settings.set_text(LAST_FORMAT, "GIF");
+    ::testing::internal::CaptureStdout();
+    const bool saved = save_settings(settings);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    json seen = {{"saved", saved}, {"out", out}, {"in_memory", settings.text(LAST_FORMAT).value_or("")},
+                 {"old_file_whole", read_file(file) == old_bytes}, {"entries", entries}};
+    std::filesystem::remove(dir.path() / "filler");
+    seen["saved_later"] = save_settings(settings);
+    seen["later_file"] = read_file(file);
+    return seen.dump();
+  }, why);
+  if (!report) GTEST_SKIP() << "no small file system can be mounted here: " << why;
+  const json seen = json::parse(*report);
+  ASSERT_FALSE(seen.contains("failed")) << *report;
+  EXPECT_EQ(seen["saved"], false);
+  EXPECT_EQ(seen["out"], "Warning: Could not save settings: No space left on device: " + file.string() + "\n");
+  EXPECT_EQ(seen["in_memory"], "GIF");
+  EXPECT_EQ(seen["old_file_whole"], true);
+  EXPECT_EQ(seen["entries"], json::array({"filler", "settings.json"})) << "no temporary file stays";
+  EXPECT_EQ(seen["saved_later"], true);
+  EXPECT_NE(seen["later_file"].get<std::string>().find("\"last_format\": \"GIF\""), std::string::npos);
 }
 
 // Bytes that are not UTF-8 are read as Latin-1, so nothing the user typed is lost.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <nlohmann/json.hpp>
 
 #include "gui/main_window.hpp"
@@ -266,6 +267,13 @@ TEST_F(WindowRunnerTest, FailuresAreReportedTheirOutputRemovedAndTheControlsAlwa
   EXPECT_EQ(sandbox.calls("ffmpeg").size(), 1u);
   std::error_code ignored;
   fs::remove(media / "clip_converted.mp4", ignored);
+  // ffmpeg killed by a signal halfway: an error like any failure, never a success.
+  sandbox.script("ffmpeg", {{"stderr", "frame=   10 fps=0.0 time=00:00:00.40 speed=0.8x\n"}, {"signal", SIGKILL}});
+  convert_and_wait();
+  const auto killed = dialogs.take_shown();
+  ASSERT_EQ(killed.size(), 1u);
+  EXPECT_EQ(killed[0].title, "Error") << killed[0].message;
+  EXPECT_FALSE(fs::exists(media / "clip_converted.mp4"));
   expect_idle_controls();
 
   // Neither ffmpeg nor ffprobe on the search path: the bar stays, the error names why.

@@ -33,6 +33,9 @@ struct ChildOptions {
   bool hide_console = false;
   // Runs the child in this directory instead of ours (empty: ours).
   std::string working_directory;
+  // Kills a child that is still running this many seconds after its start, when
+  // wait() (or run()) waits for it: a child that hangs cannot hang us. 0: no limit.
+  double time_limit_seconds = 0.0;
 };
 
 // Why a child could not be started.
@@ -84,9 +87,14 @@ class ChildProcess {
   const std::string& captured_stdout() const { return out_; }
   const std::string& captured_stderr() const { return err_; }
   bool running() const { return pid_ > 0; }
+  // Whether the child was killed for running past ChildOptions::time_limit_seconds.
+  bool timed_out() const { return timed_out_; }
 
  private:
   void drain_captures();
+  // Milliseconds left until the time limit, -1 when there is none (or it has passed:
+  // then the child has just been killed).
+  int milliseconds_to_deadline();
   void close_pipes();
   // Waits until `fd` is readable, handling `cancel`; false when the child was killed
   // after the grace time.
@@ -105,6 +113,8 @@ class ChildProcess {
   bool interrupted_ = false;
   double interrupted_at_ = 0.0;  // monotonic seconds of the interrupt
   int status_ = -1;
+  double deadline_ = 0.0;  // monotonic seconds of the time limit; 0: none
+  bool timed_out_ = false;
 };
 
 struct RunResult {
@@ -112,6 +122,7 @@ struct RunResult {
   int status = -1;
   std::string out;
   std::string err;
+  bool timed_out = false;  // killed for running past the options' time limit
   bool started() const { return !start_error.has_value(); }
   bool succeeded() const { return started() && status == 0; }
 };

@@ -90,6 +90,8 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     std::swap(interrupted_, other.interrupted_);
     std::swap(interrupted_at_, other.interrupted_at_);
     std::swap(status_, other.status_);
+    std::swap(deadline_, other.deadline_);
+    std::swap(timed_out_, other.timed_out_);
   }
   return *this;
 }
@@ -155,6 +157,8 @@ std::optional<StartError> ChildProcess::start(const std::vector<std::string>& ar
   pid_ = pid;
   status_ = -1;
   interrupted_ = false;
+  timed_out_ = false;
+  deadline_ = options.time_limit_seconds > 0 ? monotonic_seconds() + options.time_limit_seconds : 0.0;
   last_line_end_ = 0;
   auto keep = [&](Stream mode, int read_end) {
     if (mode == Stream::lines) line_fd_ = read_end;
@@ -222,16 +226,27 @@ bool ChildProcess::read_line(std::string& line, const CancelToken* cancel) {
   }
 }
 
+int ChildProcess::milliseconds_to_deadline() {
+  if (deadline_ <= 0 || timed_out_ || pid_ <= 0) return -1;
+  const double left = deadline_ - monotonic_seconds();
+  if (left > 0) return static_cast<int>(std::ceil(left * 1000));
+  ::kill(static_cast<pid_t>(pid_), SIGKILL);
+  timed_out_ = true;
+  return -1;
+}
+
 void ChildProcess::drain_captures() {
   while (out_fd_ >= 0 || err_fd_ >= 0) {
     pollfd fds[2];
     nfds_t count = 0;
     if (out_fd_ >= 0) fds[count++] = {out_fd_, POLLIN, 0};
     if (err_fd_ >= 0) fds[count++] = {err_fd_, POLLIN, 0};
-    if (::poll(fds, count, -1) < 0) {
+    const int ready = ::poll(fds, count, milliseconds_to_deadline());
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
+    if (ready == 0) continue;  // the time limit: the next round kills the child
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
       const bool is_out = fds[i].fd == out_fd_;
@@ -252,6 +267,15 @@ int ChildProcess::wait(const CancelToken* cancel) {
   if (pid_ <= 0) return status_;
   close_fd(line_fd_);  // a child still writing lines nobody reads must not block us
   drain_captures();
+  if (!cancel && milliseconds_to_deadline() >= 0) {
+    // No captured stream told us that the child ended: watch it up to the time limit.
+    const int child_fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid_), 0));
+    for (int left; child_fd >= 0 && (left = milliseconds_to_deadline()) >= 0;) {
+      pollfd fds[1] = {{child_fd, POLLIN, 0}};
+      if (::poll(fds, 1, left) > 0) break;
+    }
+    if (child_fd >= 0) ::close(child_fd);
+  }
   if (cancel) {
     // A descriptor that becomes readable when the child ends, so the wait can also
     // watch the token; without one (kernels before 5.3) look now and then.
@@ -292,6 +316,7 @@ RunResult run(const std::vector<std::string>& argv, const ChildOptions& options)
   result.start_error = child.start(argv, options);
   if (result.start_error) return result;
   result.status = child.wait();
+  result.timed_out = child.timed_out();
   result.out = child.captured_stdout();
   result.err = child.captured_stderr();
   return result;

@@ -28,6 +28,34 @@ TEST(ChildProcess, MissingProgramIsToldApart) {
   EXPECT_EQ(denied.start_error->kind, StartError::Kind::permission_denied);
 }
 
+// A child that hangs past its time limit is killed, with its stream captured or not
+// and whatever it does with SIGINT; one that ends in time is left alone.
+TEST(ChildProcess, AChildPastItsTimeLimitIsKilled) {
+  const struct {
+    const char* name;
+    Stream out;
+    std::vector<std::string> argv;
+    bool timed_out;
+  } cases[] = {
+      {"captured, silent", Stream::capture, {"sh", "-c", "trap '' INT; echo started; exec sleep 60"}, true},
+      {"discarded", Stream::discard, {"sleep", "60"}, true},
+      {"in time", Stream::capture, {"echo", "done"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildOptions options;
+    options.stdout_mode = c.out;
+    options.null_stdin = true;
+    options.time_limit_seconds = 0.3;
+    const auto result = run(c.argv, options);
+    EXPECT_EQ(result.timed_out, c.timed_out);
+    EXPECT_EQ(result.status, c.timed_out ? 128 + 9 : 0);
+    if (c.out == Stream::capture) {
+      EXPECT_EQ(result.out, c.timed_out ? "started\n" : "done\n");
+    }
+  }
+}
+
 TEST(ChildProcess, ArgumentsReachTheChildUnchanged) {
   const std::vector<std::string> args = {"printf", "%s|", "a b", "it's", "\"q\"", "-n", "$HOME", "ünï", "*"};
   ChildOptions options;

@@ -127,5 +127,34 @@ TEST_F(PreviewInTerminal, CtrlCStopsPlaybackAndLeavesNoFfmpegBehind) {
   EXPECT_EQ(received.find("Frame 100/100"), std::string::npos);
 }
 
+// Ctrl+C while a frame is being extracted (an ffmpeg that takes its time): either
+// tool ends at once with status 130, and no ffmpeg stays behind.
+TEST_F(PreviewInTerminal, CtrlCDuringAFrameExtractionEndsEitherToolWithStatus130) {
+  const struct {
+    const char* tool;
+    std::vector<std::string> args;
+    const char* working;  // shown while the frame is extracted
+  } cases[] = {
+      {"terminal_video_preview", {"slow.mp4", "--frame", "1"}, "Extracting frame at 1.0s..."},
+      {"video_preview", {"slow.mp4", "1"}, "Showing color preview of slow.mp4 at 1.0s:"},
+  };
+  sandbox.write("slow.mp4", "the fake ffmpeg never reads it");
+  sandbox.script("ffmpeg", {{"sleep_ms", 600000}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    TmuxTerminal tool_terminal;
+    ASSERT_TRUE(tool_terminal.start(tool_command(c.tool, c.args, sandbox.search_path), 100, 30));
+    ASSERT_TRUE(tool_terminal.wait_for(c.working)) << tool_terminal.screen();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ffmpeg_running_with("slow.mp4") && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    tool_terminal.send_keys("C-c");
+    ASSERT_TRUE(tool_terminal.wait_for("DONE-", 8)) << "the extraction was waited out\n" << tool_terminal.screen();
+    EXPECT_NE(tool_terminal.screen(false).find("DONE-130"), std::string::npos) << tool_terminal.screen(false);
+    EXPECT_FALSE(ffmpeg_running_with("slow.mp4"));
+  }
+}
+
 }  // namespace
 }  // namespace ostrimo

@@ -2,6 +2,8 @@
 // a user would with standard output redirected (so no terminal: 80 x 24, no colour).
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "common/number_text.hpp"
 #include "testing/program_sandbox.hpp"
 
@@ -195,6 +197,17 @@ TEST_F(PreviewTools, MissingVideoFile) {
   EXPECT_TRUE(ends_with(colour.out, "\n\nShowing color preview of gone.mp4 at 0s:\n\nFailed to generate preview\n"))
       << colour.out;
   EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
+}
+
+// An ffmpeg that hangs on a frame extraction is killed after the time limit, and the
+// tool says that the frame failed instead of waiting forever.
+TEST_F(PreviewTools, AHangingFrameExtractionIsGivenUp) {
+  sandbox.script("ffmpeg", {{"sleep_ms", 600000}});
+  const auto started = std::chrono::steady_clock::now();
+  const auto frame = grey({"clip.mp4", "--frame", "1"});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60)) << "the hang was waited out";
+  EXPECT_EQ(frame.status, 1);
+  EXPECT_EQ(frame.out, "Extracting frame at 1.0s...\nFailed to extract frame\n");
 }
 
 TEST_F(PreviewTools, ColourToolWithoutTerminal) {

@@ -195,26 +195,27 @@ TEST_F(StatsFileTest, StoresSharingAFileSeeEachOthersRecords) {
   EXPECT_EQ(second.get_total_conversions(), 2) << "a store reads the file again only when it records";
 }
 
-TEST_F(StatsFileTest, TwoProcessesRecordingAtOnceLoseNothing) {
+TEST_F(StatsFileTest, EightProcessesRecordingAtOnceLoseNothing) {
   const std::string input = file_of("in.mkv", 1000);
   const std::string output = file_of("out.mp4", 400);
-  std::vector<platform::ChildProcess> children(2);
-  const char* formats[] = {"First", "Second"};
-  for (int i = 0; i < 2; ++i) {
+  constexpr int WRITERS = 8, RECORDS = 60;
+  std::vector<platform::ChildProcess> children(WRITERS);
+  for (int i = 0; i < WRITERS; ++i) {
     platform::ChildOptions options;
     options.null_stdin = true;
-    const auto error = children[i].start(
-        {STATS_RECORD_TOOL, stats_path.string(), input, output, "200", formats[i], "Balanced H.264"}, options);
+    const auto error = children[i].start({STATS_RECORD_TOOL, stats_path.string(), input, output,
+                                          std::to_string(RECORDS), "Writer " + std::to_string(i), "Balanced H.264"},
+                                         options);
     ASSERT_FALSE(error.has_value()) << error->message;
   }
   for (auto& child : children) EXPECT_EQ(child.wait(), 0);
 
   const json document = parse_json_text(read_file(stats_path)).value();
-  EXPECT_EQ(document["conversions"].size(), 400u);
-  for (const char* format : formats) {
-    const json& entry = document["summary"][std::string(format) + "::Balanced H.264"];
-    EXPECT_EQ(entry["count"], 200);
-    EXPECT_EQ(entry["avg_duration"].get<double>(), 100.5);
+  EXPECT_EQ(document["conversions"].size(), std::size_t{WRITERS * RECORDS});
+  for (int i = 0; i < WRITERS; ++i) {
+    const json& entry = document["summary"]["Writer " + std::to_string(i) + "::Balanced H.264"];
+    EXPECT_EQ(entry["count"], RECORDS);
+    EXPECT_EQ(entry["avg_duration"].get<double>(), (RECORDS + 1) / 2.0);
   }
   EXPECT_FALSE(fs::exists(backup_path));
   for (const auto& entry : fs::directory_iterator(dir.path())) {

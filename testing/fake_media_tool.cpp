@@ -17,7 +17,9 @@
 //                 argument says "Unknown encoder '<name>'" on stderr and exits 1 without
 //                 output, as ffmpeg 5.1 does; "-encoders" prints a short excerpt of the
 //                 real listing without them
+//   signal        end by this signal (after everything above) instead of exiting
 // ffprobe without a script prints "10.0".
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,7 +130,8 @@ int main(int argc, char** argv) {
   const std::size_t call = count_lines(log);
   {
     std::ofstream out(log, std::ios::app);
-    out << json(args).dump() << "\n";
+    // Bytes that are not UTF-8 are logged as U+FFFD; the files the call writes keep them.
+    out << json(args).dump(-1, ' ', false, json::error_handler_t::replace) << "\n";
   }
 
   json script = read_script(dir / (name + ".script"));
@@ -161,6 +164,11 @@ int main(int argc, char** argv) {
   }
   if (script.contains("sleep_ms")) {
     std::this_thread::sleep_for(std::chrono::milliseconds(script["sleep_ms"].get<int>()));
+  }
+  if (script.contains("signal")) {
+    const int number = script["signal"].get<int>();
+    ::signal(number, SIG_DFL);
+    ::raise(number);
   }
   return status;
 }
