@@ -94,5 +94,32 @@ TEST(ProgramFiles, TheStatisticsFileIsBesideTheProgramWhenItsFolderIsWritableEls
   }
 }
 
+// Neither the program's folder nor the user's data folder may be written: the
+// conversion still succeeds, with the one warning line, and nothing is written.
+TEST(ProgramFiles, WithNowhereToWriteTheConversionSucceedsWithAWarning) {
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "running the program as another user needs root and setpriv";
+  }
+  testing::ProgramSandbox sandbox;
+  const fs::path work = sandbox.path() / "work";
+  sandbox.write("work/in.mp4", std::string(4096, 'v'));
+  fs::create_directories(sandbox.path() / "home");  // root's, so read-only for nobody
+  give_to_nobody(work);
+  give_to_nobody(sandbox.bin());
+  const auto converted = testing::run_program(
+      {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env", "-u", "XDG_DATA_HOME",
+       "HOME=" + (sandbox.path() / "home").string(), (sandbox.path() / "ostrimo").string(), "in.mp4", "-f", "MKV",
+       "-p", "Copy Streams"},
+      sandbox.search_path, work);
+  EXPECT_EQ(converted.status, 0) << converted.out << converted.err;
+  EXPECT_NE(converted.out.find("[OK] Success!"), std::string::npos) << converted.out;
+  EXPECT_NE(converted.out.find("Warning: Could not save statistics: Permission denied: " +
+                               (sandbox.path() / "home" / ".local" / "share" / "ostrimo").string() + "\n"),
+            std::string::npos)
+      << converted.out;
+  EXPECT_FALSE(fs::exists(sandbox.path() / "conversion_stats.json"));
+  EXPECT_FALSE(fs::exists(sandbox.path() / "home" / ".local"));
+}
+
 }  // namespace
 }  // namespace ostrimo
