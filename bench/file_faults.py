@@ -8,7 +8,8 @@
    random 1-40 ms, KILL_RUNS times for each file. After every kill the file must be
    whole: JSON of the expected shape, never older than before the run, and no .bak
    (which the next load makes of a damaged file). Counts torn files and the temporary
-   files that the killed saves left behind.
+   files that the killed saves left behind, and how many of them stay after the next
+   saves (which remove them once they are a minute old: the script ages them).
 2. Eight writers at once: eight processes record 100 conversions each into one fresh
    statistics file, WRITER_ROUNDS times; counts the records lost.
 """
@@ -88,9 +89,17 @@ def kill_runs_of(name, command, path, problem, work):
         if what:
             torn += 1
             problems.append(f"run {run}: {what}")
-    leftovers = sum(1 for entry in os.listdir(work) if ".tmp-" in entry)
+    leftovers = [os.path.join(work, entry) for entry in os.listdir(work) if ".tmp-" in entry]
+    # A save removes what killed saves left once it is a minute old: age them, save once.
+    for entry in leftovers:
+        os.utime(entry, (time.time() - 120, time.time() - 120))
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+    child.send_signal(signal.SIGKILL)
+    child.wait()
+    remaining = sum(1 for entry in leftovers if os.path.exists(entry))
     print(f"{name}: {torn} torn files over {kill_runs} kill -9 runs; last file at {before}; "
-          f"{leftovers} temporary files left by killed saves")
+          f"{len(leftovers)} temporary files left by killed saves, {remaining} of them after the next saves")
     for line in problems[:10]:
         print("  " + line)
     return torn

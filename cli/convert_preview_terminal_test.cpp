@@ -93,6 +93,37 @@ TEST(ConvertInTerminal, CtrlCLetsFfmpegFinishAndEndsWithStatus130) {
   EXPECT_FALSE(fs::exists(sandbox.path() / "conversion_stats.json"));
 }
 
+// Ctrl+C while the live preview draws (its frame extractions run beside ffmpeg): the
+// same ending as without the preview.
+TEST(ConvertInTerminal, CtrlCDuringTheLivePreviewEndsWithStatus130) {
+  if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
+  const auto clip = testing::sample_clip("cancel_preview_20s_320x240.mp4", 20, 320, 240);
+  testing::ProgramSandbox sandbox;
+  const fs::path typescript = sandbox.path() / "typescript";
+  const fs::path status = sandbox.path() / "status.txt";
+  const fs::path output = sandbox.path() / "out.webm";
+  const std::string command = fmt::format(
+      "PATH=/usr/bin:/bin script -q -e -c \"'{}' '{}' -f WebM -p 'Balanced VP9' -o '{}' --preview "
+      "--preview-interval 0.5\" '{}'; echo $? > '{}'; sleep 30",
+      (sandbox.path() / "ostrimo").string(), clip.string(), output.string(), typescript.string(), status.string());
+  TmuxTerminal terminal;
+  ASSERT_TRUE(terminal.start(command, 100, 40));
+  const auto started = std::chrono::steady_clock::now();
+  while (count(read_file(typescript), "Processing: ") < 2 &&
+         std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  terminal.send_keys("C-c");
+  while (read_file(status).empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(90)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const std::string raw = read_file(typescript);
+  EXPECT_EQ(read_file(status), "130\n") << raw.substr(raw.size() > 1500 ? raw.size() - 1500 : 0);
+  EXPECT_NE(raw.find("[X] Conversion cancelled"), std::string::npos);
+  EXPECT_EQ(raw.find("[OK] Success"), std::string::npos);
+  EXPECT_FALSE(fs::exists(sandbox.path() / "conversion_stats.json"));
+}
+
 // Runs ostrimo with `args` under script(1) in a terminal of 100x40 and gives what it
 // wrote, escapes included, and the screen at the end.
 std::pair<std::string, std::string> run_recorded(const testing::ProgramSandbox& sandbox, const std::string& args) {

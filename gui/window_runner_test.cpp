@@ -288,6 +288,21 @@ TEST_F(WindowRunnerTest, FailuresAreReportedTheirOutputRemovedAndTheControlsAlwa
   expect_idle_controls();
 }
 
+// A file whose name is not UTF-8 (as the browser hands it over) is converted under its
+// own bytes, and its output is written beside it under the proposed name.
+TEST_F(WindowRunnerTest, AFileNameThatIsNotUtf8IsConvertedUnderItsOwnBytes) {
+  const fs::path latin1 = media / "caf\xe9 \xff.mov";
+  sandbox.write("media/caf\xe9 \xff.mov", "not really a video");
+  start();
+  window->on_file_selected(latin1.string());
+  convert_and_wait();
+  const auto shown = dialogs.take_shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "Success") << shown[0].message;
+  EXPECT_TRUE(fs::exists(media / "caf\xe9 \xff_converted.mp4"));
+  expect_idle_controls();
+}
+
 TEST_F(WindowRunnerTest, ClosingTheWindowDuringAConversionStopsFfmpegRemovesItsOutputAndShowsNothing) {
   sandbox.script("ffmpeg", {{"stdout", "time=00:00:01.00\n"}, {"sleep_ms", 30000}});
   start();

@@ -12,7 +12,9 @@ namespace ostrimo::platform {
 // readers, and the file after a crash, hold either the old or the new content whole,
 // never a mix. The new file keeps the old file's permissions (or gets the default
 // ones). A symbolic link is followed: the file it leads to is replaced and the link
-// stays. The directory must exist.
+// stays. The directory must exist. A successful save also removes the temporary files
+// that earlier saves of the same file left when their process was killed mid-save
+// (once that process is gone and the file is a minute old).
 // Returns the system's description of a failure, or nothing on success.
 std::optional<std::string> write_file_atomically(const std::string& path, std::string_view content);
 

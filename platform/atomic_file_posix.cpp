@@ -1,11 +1,14 @@
 #include "platform/atomic_file.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -65,6 +68,29 @@ std::string final_target(std::string path) {
   return path;
 }
 
+// Removes the temporary files that saves of `path` left behind when their process was
+// killed before the rename: named as create_temporary names them, by a process that no
+// longer runs, and untouched for a minute (a save takes milliseconds; the minute also
+// spares a process that only looks gone because it runs in another PID namespace).
+void remove_stale_temporaries(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path file(path);
+  const std::string prefix = file.filename().string() + ".tmp-";
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const auto now = fs::file_time_type::clock::now();
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    char* digits_end = nullptr;
+    const long pid = std::strtol(name.c_str() + prefix.size(), &digits_end, 10);
+    if (pid <= 0 || *digits_end != '-' || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code age_error;
+    const auto written = fs::last_write_time(entry->path(), age_error);
+    if (!age_error && now - written >= std::chrono::minutes(1)) ::unlink(entry->path().c_str());
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> write_file_atomically(const std::string& given_path, std::string_view content) {
@@ -81,6 +107,7 @@ std::optional<std::string> write_file_atomically(const std::string& given_path, 
   }
   // The directory is not synced: a crash may then undo the rename, which leaves the
   // old file whole, and it would cost as much again as the file's own sync.
+  remove_stale_temporaries(path);
   return std::nullopt;
 }
 

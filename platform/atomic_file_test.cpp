@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -95,6 +98,31 @@ TEST(AtomicFile, AFailedWriteNeverTruncatesTheOldFile) {
   EXPECT_EQ(*error, "File too large: " + path);
   EXPECT_EQ(read_all(path), "old content");
   EXPECT_EQ(entries_in(dir.path()), 1u);
+}
+
+// What saves killed before their rename left behind goes with a later save, once their
+// process is gone and the file is a minute old; anything else stays.
+TEST(AtomicFile, ALaterSaveRemovesWhatKilledSavesLeftBehind) {
+  ostrimo::testing::TempDir dir;
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
+  const auto old_file = [&](const std::string& name) {
+    const fs::path path = dir.write(name, "{\"half");
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    return path;
+  };
+  const fs::path stale = old_file("doc.json.tmp-" + dead + "-0-17");
+  const fs::path fresh = dir.write("doc.json.tmp-" + dead + "-1-18", "{\"half");
+  const fs::path running = old_file("doc.json.tmp-" + alive + "-2-19");
+  const fs::path other_file = old_file("other.json.tmp-" + dead + "-3-20");
+  const fs::path not_ours = old_file("doc.json.tmp-notes");
+
+  ASSERT_EQ(write_file_atomically((dir.path() / "doc.json").string(), "whole"), std::nullopt);
+  EXPECT_FALSE(fs::exists(stale));
+  for (const auto& kept : {fresh, running, other_file, not_ours}) EXPECT_TRUE(fs::exists(kept)) << kept;
 }
 
 }  // namespace
