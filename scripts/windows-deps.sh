@@ -57,7 +57,8 @@ source_version() {
 # Unpacks a source package into $CACHE/src/<name>-<version> (once) and prints that folder.
 unpack_source() {
   local name=$1 version=$2
-  local folder="$CACHE/src/$name-$version"
+  # No colon of an epoch in the folder name: make takes it for a target pattern.
+  local folder="$CACHE/src/$name-${version//:/_}"
   if [ ! -d "$folder/tree" ]; then
     rm -rf "$folder" && mkdir -p "$folder/get"
     (cd "$folder/get" && apt-get source -qq --download-only --only-source "$name=$version" >/dev/null)
