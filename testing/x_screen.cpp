@@ -16,10 +16,12 @@ DisplayPtr open_display(const std::string& name) { return DisplayPtr(XOpenDispla
 
 // The first viewable top-level window of that title below `window`.
 std::optional<Window> search(Display* display, Window window, const std::string& title) {
-  char* name = nullptr;
-  if (XFetchName(display, window, &name) && name) {
-    const bool same = title == name;
-    XFree(name);
+  // The title's bytes whatever their encoding (Wine sets UTF8_STRING titles, which
+  // XFetchName refuses); an ASCII title reads the same in each.
+  XTextProperty property{};
+  if (XGetWMName(display, window, &property) && property.value) {
+    const bool same = title == std::string(reinterpret_cast<const char*>(property.value), property.nitems);
+    XFree(property.value);
     XWindowAttributes attributes;
     if (same && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
       return window;
