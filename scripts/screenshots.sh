@@ -15,16 +15,7 @@ cd "$(dirname "$0")/.."
 cmake --build build -j"$(nproc)" --target ostrimo
 
 EXTRA=(fonts-symbola imagemagick python-kivy-examples tk8.6)
-missing=()
-for package in "${EXTRA[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-packages.sh "${EXTRA[@]}"
 
 KIVY=/usr/share/kivy-examples
 # A fixed place, so that the path the window shows is the same on every run.

@@ -9,17 +9,7 @@ PACKAGES=(g++ cmake make pkg-config googletest libgtest-dev libbenchmark-dev lib
           libboost-dev tcl8.6-dev tk8.6-dev ffmpeg xvfb xauth tmux hyperfine python3 procps
           help2man librsvg2-bin desktop-file-utils dpkg-dev file clang libclang-rt-14-dev)
 
-missing=()
-for package in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-packages.sh "${PACKAGES[@]}"
 
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null

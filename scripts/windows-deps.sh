@@ -23,17 +23,9 @@ PACKAGES=(binutils-mingw-w64-x86-64 dpkg-dev g++-mingw-w64-x86-64-posix gcc-ming
           googletest libboost-dev libfmt-dev libz-mingw-w64-dev make nlohmann-json3-dev pkg-config
           wine wine64 xauth xvfb)
 
+scripts/install-packages.sh "${PACKAGES[@]}"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-missing=()
-for package in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
 
 # Source packages come from a deb-src twin of the system's own Debian entry.
 DEB_SRC=/etc/apt/sources.list.d/ostrimo-deb-src.sources
