@@ -2,11 +2,10 @@
 // a private X server, and the messages when it cannot open.
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include <gtest/gtest.h>
 
-#include "gui/theme.hpp"
+#include "gui/themed_window_check.hpp"
 #include "gui/tk/tk_session.hpp"
 #include "platform/child_process.hpp"
 #include "testing/program_sandbox.hpp"
@@ -17,18 +16,6 @@ namespace ostrimo::gui {
 namespace {
 
 using namespace std::chrono_literals;
-using ostrimo::testing::rgb;
-
-template <typename Found>
-auto wait_for(Found found, std::chrono::milliseconds limit = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  auto result = found();
-  while (!result && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(50ms);
-    result = found();
-  }
-  return result;
-}
 
 TEST(WindowProgramTest, StartedWithoutArgumentsItShowsTheThemedWindowAndEndsWithStatusZeroWhenClosed) {
   ostrimo::testing::XvfbDisplay display;
@@ -39,26 +26,12 @@ TEST(WindowProgramTest, StartedWithoutArgumentsItShowsTheThemedWindowAndEndsWith
   options.null_stdin = true;
   ASSERT_FALSE(program.start({(sandbox.path() / "ostrimo").string()}, options));
 
-  const auto area = wait_for([&] { return ostrimo::testing::find_mapped_window(display.name(), "Ostrimo"); });
+  const auto area = wait_for([&] { return ostrimo::testing::find_mapped_window(display.name(), "Ostrimo"); }, 20s);
   ASSERT_TRUE(area) << "no mapped window titled Ostrimo";
   EXPECT_EQ(area->width, 850);
   EXPECT_EQ(area->height, 900);
-  // Drawn once the idle redraws ran, the root's background before its children: wait
-  // until the background fills much of it and the Convert button and the fields are drawn.
-  const auto background = rgb(std::string(tamsor("bg")));
-  const auto convert_green = rgb(std::string(tamsor("accent_green")));
-  const auto field = rgb(std::string(tamsor("frame")));
-  const std::size_t area_pixels = static_cast<std::size_t>(area->width) * static_cast<std::size_t>(area->height);
-  const auto fully_drawn = [&](const ostrimo::testing::Screenshot& shot) {
-    return shot.count(background, *area) > area_pixels / 4 && shot.count(convert_green, *area) > 500u &&
-           shot.count(field, *area) > 5000u && shot.distinct_colours(*area) > 20u;
-  };
   std::optional<ostrimo::testing::Screenshot> last;
-  auto shot = wait_for([&]() -> std::optional<ostrimo::testing::Screenshot> {
-    last = ostrimo::testing::capture_screen(display.name());
-    if (last && fully_drawn(*last)) return last;
-    return std::nullopt;
-  });
+  auto shot = wait_until_drawn_with_theme(display.name(), *area, 20s, last);
   if (last) last->write_ppm(sandbox.path() / "window.ppm");
   ASSERT_TRUE(shot) << "the window was never drawn with its theme: background, Convert button and fields";
   EXPECT_TRUE(std::filesystem::exists(sandbox.path() / "settings.json"));

@@ -5,11 +5,10 @@
 // OSTRIMO_SCREENSHOT where the last screenshot goes; DISPLAY is the X server of Wine.
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include <gtest/gtest.h>
 
-#include "gui/theme.hpp"
+#include "gui/themed_window_check.hpp"
 #include "platform/child_process.hpp"
 #include "testing/program_sandbox.hpp"
 #include "testing/x_screen.hpp"
@@ -19,18 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using ostrimo::testing::rgb;
-
-template <typename Found>
-auto wait_for(Found found, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  auto result = found();
-  while (!result && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(100ms);
-    result = found();
-  }
-  return result;
-}
 
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
@@ -57,22 +44,8 @@ TEST(WineWindowTest, OstrimoExeStartedWithoutArgumentsShowsTheThemedWindowAndClo
   ASSERT_TRUE(area) << "no mapped window titled Ostrimo";
   EXPECT_GE(area->width, 700);
   EXPECT_GE(area->height, 700);
-  const auto background = rgb(std::string(tamsor("bg")));
-  const auto convert_green = rgb(std::string(tamsor("accent_green")));
-  const auto field = rgb(std::string(tamsor("frame")));
-  const std::size_t area_pixels = static_cast<std::size_t>(area->width) * static_cast<std::size_t>(area->height);
-  const auto fully_drawn = [&](const ostrimo::testing::Screenshot& shot) {
-    return shot.count(background, *area) > area_pixels / 4 && shot.count(convert_green, *area) > 500u &&
-           shot.count(field, *area) > 5000u && shot.distinct_colours(*area) > 20u;
-  };
   std::optional<ostrimo::testing::Screenshot> last;
-  auto shot = wait_for(
-      [&]() -> std::optional<ostrimo::testing::Screenshot> {
-        last = ostrimo::testing::capture_screen(display);
-        if (last && fully_drawn(*last)) return last;
-        return std::nullopt;
-      },
-      60s);
+  auto shot = wait_until_drawn_with_theme(display, *area, 60s, last);
   if (last && !screenshot_path.empty()) last->write_ppm(screenshot_path);
   ASSERT_TRUE(shot) << "the window was never drawn with its theme: background, Convert button and fields";
   EXPECT_TRUE(fs::exists(program_path.parent_path() / "settings.json"));
