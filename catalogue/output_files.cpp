@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "common/path_text.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace ostrimo {
 namespace {
@@ -78,13 +79,13 @@ std::string numbered_file(const std::string& pattern, int number) {
 std::optional<std::uintmax_t> output_size(const std::string& path) {
   std::error_code error;
   if (!is_numbered_pattern(path)) {
-    const auto size = std::filesystem::file_size(path, error);
+    const auto size = std::filesystem::file_size(platform::path_from_utf8(path), error);
     if (error) return std::nullopt;
     return size;
   }
   std::optional<std::uintmax_t> total;
   for (int frame = 1;; ++frame) {
-    const auto size = std::filesystem::file_size(numbered_file(path, frame), error);
+    const auto size = std::filesystem::file_size(platform::path_from_utf8(numbered_file(path, frame)), error);
     if (error) break;
     total = total.value_or(0) + size;
   }

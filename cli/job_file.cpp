@@ -13,6 +13,7 @@
 #include "platform/error_text.hpp"
 #include "common/text_position.hpp"
 #include "common/utf8_text.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace ostrimo::cli {
 namespace {
@@ -54,7 +55,7 @@ std::optional<std::string> read_capped(const std::string& path, std::string& err
 
 std::optional<std::string> read_job_text(const std::string& path, std::string& error) {
   std::error_code status_error;
-  const fs::file_status status = fs::status(path, status_error);
+  const fs::file_status status = fs::status(platform::path_from_utf8(path), status_error);
   if (status.type() == fs::file_type::not_found) {
     error = fmt::format("JSON file not found: {}", path);
     return std::nullopt;

@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/terminal.hpp"
+
 namespace ostrimo {
 
 int guarded_main(const char* program, const std::function<int()>& body) {
+  platform::use_binary_standard_streams();
   try {
     return body();
   } catch (const std::exception& error) {

@@ -5,7 +5,8 @@
 
 namespace ostrimo {
 
-// Runs a program's body and gives its status. An exception that escapes the body (a
+// Sets up the standard streams (platform::use_binary_standard_streams), runs a
+// program's body and gives its status. An exception that escapes the body (a
 // full disk under redirected output, exhausted memory) ends the program with one line
 // "{program}: error: {what}" on standard error and status 1 instead of an abort; child
 // processes are waited for while the stack unwinds.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/file_locations.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace ostrimo {
 namespace {
@@ -21,24 +22,28 @@ std::size_t last_separator(const std::string& path) {
 }  // namespace
 
 std::string normal_path(const std::string& path) {
-  const bool absolute = !path.empty() && is_separator(path[0]);
+  const std::size_t root_length = platform::path_root_length(path);
+  const char separator = platform::preferred_path_separator();
+  std::string out = path.substr(0, root_length);  // "/", "C:\\", "\\\\server\\share\\" stay
+  for (char& c : out) {
+    if (is_separator(c)) c = separator;
+  }
   std::vector<std::string> parts;
   std::string part;
   auto flush = [&] {
     if (!part.empty() && part != ".") parts.push_back(part);
     part.clear();
   };
-  for (char c : path) {
-    if (is_separator(c)) {
+  for (std::size_t i = root_length; i < path.size(); ++i) {
+    if (is_separator(path[i])) {
       flush();
     } else {
-      part += c;
+      part += path[i];
     }
   }
   flush();
-  std::string out = absolute ? "/" : "";
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += '/';
+    if (i > 0) out += separator;
     out += parts[i];
   }
   return out.empty() ? std::string(".") : out;
@@ -53,7 +58,8 @@ std::string file_name(const std::string& path) {
 std::string directory_of(const std::string& path) {
   const auto sep = last_separator(path);
   if (sep == std::string::npos) return "";
-  if (sep == 0) return path.substr(0, 1);
+  const std::size_t root_length = platform::path_root_length(path);
+  if (sep < root_length) return path.substr(0, root_length);
   return path.substr(0, sep);
 }
 
@@ -89,13 +95,13 @@ std::string to_lower_ascii(std::string text) {
 
 bool path_exists(const std::string& path) {
   std::error_code ignored;
-  return std::filesystem::exists(path, ignored);
+  return std::filesystem::exists(platform::path_from_utf8(path), ignored);
 }
 
 std::string join_path(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
   if (is_separator(directory.back())) return directory + name;
-  return directory + "/" + name;
+  return directory + platform::preferred_path_separator() + name;
 }
 
 }  // namespace ostrimo

@@ -8,6 +8,8 @@ namespace ostrimo {
 
 // Normal form of a path as text: repeated separators and "." components dropped,
 // no trailing separator. "./clips//a.mp4" gives "clips/a.mp4"; "" and "./" give ".".
+// On Windows both separators are read and backslashes written, and the root stays:
+// "C:/clips//a.mp4" gives "C:\clips\a.mp4", "\\server\share\x" keeps its server.
 std::string normal_path(const std::string& path);
 
 // Last component of a path (after the last separator); "" for a path ending in one
@@ -43,7 +45,8 @@ std::string to_lower_ascii(std::string text);
 // unreadable location counts as absent).
 bool path_exists(const std::string& path);
 
-// Joins a directory and a name with one separator; an empty directory gives the name.
+// Joins a directory and a name with one separator (the system's own); an empty
+// directory gives the name.
 std::string join_path(const std::string& directory, const std::string& name);
 
 }  // namespace ostrimo

@@ -2,22 +2,56 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/host_system.hpp"
+
 namespace ostrimo {
 namespace {
 
+struct PathCase {
+  const char* path;
+  const char* expected;
+};
+
 TEST(PathText, NormalForm) {
-  const struct {
-    const char* path;
-    const char* normal;
-  } cases[] = {
+  const std::vector<PathCase> posix = {
       {"./clips//a.mp4", "clips/a.mp4"}, {"a.mp4", "a.mp4"},     {"/videos/./trip.mov", "/videos/trip.mov"},
       {"dir/", "dir"},                   {"", "."},              {"./", "."},
       {"//x//y", "/x/y"},                {"../a/b", "../a/b"},   {"my clip [1].mov", "my clip [1].mov"},
+      {"a\\b", "a\\b"},
   };
-  for (const auto& c : cases) EXPECT_EQ(normal_path(c.path), c.normal) << c.path;
+  // Both separators read, backslashes written, drive letters and \\server\share kept.
+  const std::vector<PathCase> windows = {
+      {"./clips//a.mp4", "clips\\a.mp4"},
+      {"C:/videos/./trip.mov", "C:\\videos\\trip.mov"},
+      {"C:\\", "C:\\"},
+      {"C:", "C:"},
+      {"c:x.mov", "c:x.mov"},
+      {"\\\\server\\share\\clips\\\\a.mp4", "\\\\server\\share\\clips\\a.mp4"},
+      {"//server/share/", "\\\\server\\share\\"},
+      {"\\x/y\\", "\\x\\y"},
+      {"dir\\", "dir"},
+      {"", "."},
+      {".\\", "."},
+      {"..\\a/b", "..\\a\\b"},
+  };
+  for (const auto& c : platform::HOST_IS_WINDOWS ? windows : posix) EXPECT_EQ(normal_path(c.path), c.expected) << c.path;
+}
+
+TEST(PathText, NamesAndDirectoriesWithDriveLetters) {
+  if (!platform::HOST_IS_WINDOWS) GTEST_SKIP() << "drive letters and UNC paths exist on Windows only";
+  EXPECT_EQ(file_name("C:\\videos\\trip.mov"), "trip.mov");
+  EXPECT_EQ(file_name("C:/videos/trip.mov"), "trip.mov");
+  EXPECT_EQ(directory_of("C:\\videos\\trip.mov"), "C:\\videos");
+  EXPECT_EQ(directory_of("C:\\trip.mov"), "C:\\");
+  EXPECT_EQ(directory_of("\\\\server\\share\\trip.mov"), "\\\\server\\share\\");
+  EXPECT_EQ(join_path("C:\\", "a.mp4"), "C:\\a.mp4");
+  EXPECT_EQ(join_path("C:\\v", "a.mp4"), "C:\\v\\a.mp4");
 }
 
 TEST(PathText, NamesAndDirectories) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "POSIX paths; Windows has its own case above";
   EXPECT_EQ(file_name("/videos/trip.final.mov"), "trip.final.mov");
   EXPECT_EQ(file_name("trip.mov"), "trip.mov");
   EXPECT_EQ(file_name(normal_path("./")), "");

@@ -5,6 +5,7 @@
 
 #include "catalogue/output_files.hpp"
 #include "common/path_text.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace ostrimo {
 namespace fs = std::filesystem;
@@ -23,11 +24,12 @@ bool output_exists(const std::string& output) {
 }
 
 bool output_is_input(const std::string& input, const std::string& output) {
-  const fs::path written = is_numbered_pattern(output) ? numbered_file(output, 1) : output;
+  const fs::path written = platform::path_from_utf8(is_numbered_pattern(output) ? numbered_file(output, 1) : output);
+  const fs::path read = platform::path_from_utf8(input);
   std::error_code error;
-  if (fs::equivalent(input, written, error)) return true;
-  if (fs::exists(input, error) && fs::exists(written, error)) return false;
-  const fs::path a = fs::weakly_canonical(fs::absolute(input, error), error);
+  if (fs::equivalent(read, written, error)) return true;
+  if (fs::exists(read, error) && fs::exists(written, error)) return false;
+  const fs::path a = fs::weakly_canonical(fs::absolute(read, error), error);
   if (error) return false;
   const fs::path b = fs::weakly_canonical(fs::absolute(written, error), error);
   return !error && a == b;

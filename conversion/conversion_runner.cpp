@@ -11,6 +11,7 @@
 #include "conversion/media_tools.hpp"
 #include "conversion/missing_encoder.hpp"
 #include "platform/child_process.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace ostrimo {
 namespace {
@@ -157,7 +158,7 @@ struct FileStamp {
 };
 
 FileStamp stamp_of(const std::string& output) {
-  const std::string path = is_numbered_pattern(output) ? numbered_file(output, 1) : output;
+  const auto path = platform::path_from_utf8(is_numbered_pattern(output) ? numbered_file(output, 1) : output);
   FileStamp stamp;
   std::error_code error;
   stamp.size = std::filesystem::file_size(path, error);
@@ -193,9 +194,9 @@ std::string last_error_line(const std::vector<std::string>& lines) {
 
 bool remove_output(const std::string& output) {
   std::error_code error;
-  if (!is_numbered_pattern(output)) return std::filesystem::remove(output, error);
+  if (!is_numbered_pattern(output)) return std::filesystem::remove(platform::path_from_utf8(output), error);
   bool removed = false;
-  for (int number = 1; std::filesystem::remove(numbered_file(output, number), error); ++number) removed = true;
+  for (int number = 1; std::filesystem::remove(platform::path_from_utf8(numbered_file(output, number)), error); ++number) removed = true;
   return removed;
 }
 

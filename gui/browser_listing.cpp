@@ -10,6 +10,7 @@
 #include "common/utf8_text.hpp"
 #include "platform/file_locations.hpp"
 #include "platform/folder_reader.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace ostrimo::gui {
 namespace {
@@ -167,7 +168,7 @@ std::string parent_folder(const std::string& folder, bool drive_letters) {
 FolderCheck check_folder(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code error;
-  const fs::file_status status = fs::status(fs::path(path.empty() ? "." : path), error);
+  const fs::file_status status = fs::status(platform::path_from_utf8(path.empty() ? "." : path), error);
   if (!error) return {fs::is_directory(status) ? FolderCheck::Outcome::folder : FolderCheck::Outcome::not_a_folder, ""};
   if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
       error == std::errc::too_many_symbolic_link_levels || error == std::errc::bad_file_descriptor)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "common/utf8_text.hpp"
+#include "platform/host_system.hpp"
 #include "testing/fake_drives.hpp"
 #include "testing/file_permissions.hpp"
 #include "testing/program_sandbox.hpp"
@@ -240,6 +241,7 @@ TEST(BrowserListing, FailuresEmptyTheListsAndSayWhy) {
 }
 
 TEST(BrowserListing, RefusedPermissions) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "permission bits do not refuse anything on Windows";
   TempDir dir;
   const fs::path locked = dir.path() / "locked";
   const fs::path unsearchable = dir.path() / "unsearchable";

@@ -9,6 +9,7 @@
 #include "gui/theme.hpp"
 #include "gui/tk/dialogs.hpp"
 #include "gui/tk/tk_session.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace ostrimo::gui {
 namespace {
@@ -22,7 +23,7 @@ std::string child(const std::string& parent, const std::string& name) {
 
 bool is_folder(const std::string& path) {
   std::error_code ignored;
-  return fs::is_directory(fs::path(path), ignored);
+  return fs::is_directory(platform::path_from_utf8(path), ignored);
 }
 
 }  // namespace
@@ -167,7 +168,7 @@ void FileBrowser::show_folder(const std::string& folder) {
 void FileBrowser::set_path(const std::string& path) {
   std::string folder = folder_text(path, system_.drive_letters);
   std::error_code error;
-  if (fs::is_regular_file(fs::path(folder), error)) folder = parent_folder(folder, system_.drive_letters);
+  if (fs::is_regular_file(platform::path_from_utf8(folder), error)) folder = parent_folder(folder, system_.drive_letters);
   if (is_folder(folder)) show_folder(folder);
 }
 

@@ -11,6 +11,7 @@
 
 #include "gui/tk/dialogs.hpp"
 #include "gui/tk/tk_session.hpp"
+#include "platform/host_system.hpp"
 #include "testing/fake_drives.hpp"
 #include "testing/file_permissions.hpp"
 #include "testing/program_sandbox.hpp"
@@ -241,6 +242,7 @@ TEST_F(FileBrowserTest, Navigates) {
 }
 
 TEST_F(FileBrowserTest, AFolderThatCannotBeReadStaysShownAndRemembered) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "permission bits do not refuse anything on Windows";
   testing::TempDir dir;
   const fs::path& d = dir.path();
   make_file(d / "locked" / "a.mp4", 1);

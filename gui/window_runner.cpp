@@ -12,6 +12,7 @@
 #include "conversion/media_tools.hpp"
 #include "conversion/missing_encoder.hpp"
 #include "conversion/progress.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace ostrimo::gui {
 namespace {
@@ -103,7 +104,7 @@ std::string window_output_path(const std::string& input, const std::string& outp
   std::string name = output_name;
   const std::string extension = output_extension(format, profile);
   if (!extension.empty() && !ends_with(to_lower_ascii(name), extension)) name += extension;
-  if (std::filesystem::path(name).is_absolute()) return name;
+  if (platform::path_from_utf8(name).is_absolute()) return name;
   return join_path(directory_of(normal_path(input)), name);
 }
 

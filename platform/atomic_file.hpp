@@ -18,4 +18,9 @@ namespace ostrimo::platform {
 // Returns the system's description of a failure, or nothing on success.
 std::optional<std::string> write_file_atomically(const std::string& path, std::string_view content);
 
+// Reads the whole file at `path` into `bytes` (appended), open in a way that never
+// stands in the way of write_file_atomically replacing it meanwhile (on Windows
+// readers must allow the rename). False when it cannot be opened or read.
+bool read_file_shared(const std::string& path, std::string& bytes);
+
 }  // namespace ostrimo::platform

@@ -1,17 +1,25 @@
 #include "platform/atomic_file.hpp"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include "platform/win32_text.hpp"
+#else
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "platform/utf8_path.hpp"
 #include "testing/program_sandbox.hpp"
 
 namespace fs = std::filesystem;
@@ -32,21 +40,56 @@ std::size_t entries_in(const fs::path& dir) {
 
 TEST(AtomicFile, CreatesAndReplacesWholeFilesKeepingPermissions) {
   ostrimo::testing::TempDir dir;
-  const std::string path = (dir.path() / "doc.json").string();
+  const std::string path = path_to_utf8(dir.path() / "doc.json");
   ASSERT_EQ(write_file_atomically(path, "first, longer content"), std::nullopt);
-  EXPECT_EQ(read_all(path), "first, longer content");
+  EXPECT_EQ(read_all(dir.path() / "doc.json"), "first, longer content");
 
+#ifndef _WIN32  // Windows files have no mode bits; ReplaceFileW keeps their security as it is
   ::chmod(path.c_str(), 0640);
+#endif
   ASSERT_EQ(write_file_atomically(path, std::string("sec\0nd", 6)), std::nullopt);
-  EXPECT_EQ(read_all(path), std::string("sec\0nd", 6));
+  EXPECT_EQ(read_all(dir.path() / "doc.json"), std::string("sec\0nd", 6));
+#ifndef _WIN32
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+#endif
   EXPECT_EQ(entries_in(dir.path()), 1u) << "no temporary file may stay behind";
+}
+
+// Readers that use read_file_shared never stop a replacement and never see a mix.
+TEST(AtomicFile, ReplacementsSurviveAConcurrentReader) {
+  ostrimo::testing::TempDir dir;
+  const std::string path = path_to_utf8(dir.path() / "doc.json");
+  const std::string old_text(100000, 'o'), new_text(50000, 'n');
+  ASSERT_EQ(write_file_atomically(path, old_text), std::nullopt);
+  std::atomic<bool> done{false};
+  std::atomic<int> mixed{0}, reads{0};
+  std::thread reader([&] {
+    while (!done) {
+      std::string bytes;
+      if (!read_file_shared(path, bytes)) continue;  // between the two names on some systems
+      ++reads;
+      if (bytes != old_text && bytes != new_text) ++mixed;
+    }
+  });
+  int failures = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (write_file_atomically(path, i % 2 ? old_text : new_text)) ++failures;
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(mixed, 0);
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(entries_in(dir.path()), 1u);
 }
 
 // A history kept elsewhere and linked beside the program stays linked.
 TEST(AtomicFile, ReplacesTheFileALinkLeadsToAndKeepsTheLink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need a privilege on Windows and std::filesystem cannot make them there";
+#endif
   ostrimo::testing::TempDir dir;
   const fs::path target = dir.write("kept/doc.json", "old");
   fs::create_symlink("kept/doc.json", dir.path() / "first");
@@ -66,9 +109,15 @@ TEST(AtomicFile, ReportsFailuresWithTheSystemsWordsAndLeavesTheOldFile) {
     std::string path;
     std::string words;
   } cases[] = {
+#ifdef _WIN32
+      {path_to_utf8(dir.path() / "missing" / "doc.json"), win32::error_text(ERROR_PATH_NOT_FOUND)},
+      {path_to_utf8(dir.path() / "plain" / "doc.json"), win32::error_text(ERROR_PATH_NOT_FOUND)},
+      {path_to_utf8(dir.path() / "a_directory"), win32::error_text(ERROR_ACCESS_DENIED)},
+#else
       {(dir.path() / "missing" / "doc.json").string(), "No such file or directory"},
       {(dir.path() / "plain" / "doc.json").string(), "Not a directory"},
       {(dir.path() / "a_directory").string(), "Is a directory"},
+#endif
   };
   for (const auto& c : cases) {
     const auto error = write_file_atomically(c.path, "content");
@@ -82,6 +131,9 @@ TEST(AtomicFile, ReportsFailuresWithTheSystemsWordsAndLeavesTheOldFile) {
 // A full disk, simulated by a file size limit: the write fails, and the old content
 // stays whole instead of a truncated file.
 TEST(AtomicFile, AFailedWriteNeverTruncatesTheOldFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file size limit to simulate a full disk with";
+#else
   ostrimo::testing::TempDir dir;
   const std::string path = dir.write("doc.json", "old content").string();
   rlimit old_limit {};
@@ -98,11 +150,15 @@ TEST(AtomicFile, AFailedWriteNeverTruncatesTheOldFile) {
   EXPECT_EQ(*error, "File too large: " + path);
   EXPECT_EQ(read_all(path), "old content");
   EXPECT_EQ(entries_in(dir.path()), 1u);
+#endif
 }
 
 // What saves killed before their rename left behind goes with a later save, once their
 // process is gone and the file is a minute old; anything else stays.
 TEST(AtomicFile, ALaterSaveRemovesWhatKilledSavesLeftBehind) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX only: the dead process comes from fork()";
+#else
   ostrimo::testing::TempDir dir;
   const pid_t gone = ::fork();
   if (gone == 0) ::_exit(0);
@@ -123,6 +179,7 @@ TEST(AtomicFile, ALaterSaveRemovesWhatKilledSavesLeftBehind) {
   ASSERT_EQ(write_file_atomically((dir.path() / "doc.json").string(), "whole"), std::nullopt);
   EXPECT_FALSE(fs::exists(stale));
   for (const auto& kept : {fresh, running, other_file, not_ours}) EXPECT_TRUE(fs::exists(kept)) << kept;
+#endif
 }
 
 }  // namespace

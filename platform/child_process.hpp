@@ -1,6 +1,7 @@
 // Child processes started from an argument vector, never through a shell.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,7 +50,7 @@ struct StartError {
 // for it, so a child never outlives its owner's scope unnoticed.
 class ChildProcess {
  public:
-  ChildProcess() = default;
+  ChildProcess();
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;
   ChildProcess(const ChildProcess&) = delete;
@@ -73,48 +74,40 @@ class ChildProcess {
   char last_line_end() const { return last_line_end_; }
 
   // Reads the `capture` streams to their end, waits for the child and returns its exit
-  // status (128 + signal number when a signal ended it). With a `cancel` token the
-  // wait also wakes on cancellation, interrupts the child and waits for it as
+  // status (on POSIX 128 + signal number when a signal ended it). With a `cancel` token
+  // the wait also wakes on cancellation, interrupts the child and waits for it as
   // read_line does. Call once.
   int wait(const CancelToken* cancel = nullptr);
 
   // Asks the child to stop as a user would: SIGINT on POSIX (ffmpeg then finishes its
-  // output file), a Ctrl+Break event for its process group on Windows.
+  // output file); on Windows the same through the child's console, or the child's own
+  // quit key on its standard input when it has no console of its own.
   void interrupt();
 
   static constexpr double INTERRUPT_GRACE_SECONDS = 20.0;
 
   const std::string& captured_stdout() const { return out_; }
   const std::string& captured_stderr() const { return err_; }
-  bool running() const { return pid_ > 0; }
+  bool running() const;
   // Whether the child was killed for running past ChildOptions::time_limit_seconds.
-  bool timed_out() const { return timed_out_; }
+  bool timed_out() const;
 
  private:
-  void drain_captures();
-  // Milliseconds left until the time limit, -1 when there is none (or it has passed:
-  // then the child has just been killed).
-  int milliseconds_to_deadline();
-  void close_pipes();
-  // Waits until `fd` is readable, handling `cancel`; false when the child was killed
-  // after the grace time.
-  bool wait_readable(int fd, const CancelToken* cancel);
+  // The system's handles of the child and of our ends of its pipes.
+  struct Handles;
 
-  long pid_ = 0;
-  int line_fd_ = -1;
-  int out_fd_ = -1;  // capture pipes
-  int err_fd_ = -1;
+  // Appends the next bytes of the `lines` stream to `into`, handling `cancel`; false at
+  // the end of the stream or when the child was killed after the grace time.
+  bool read_more(std::string& into, const CancelToken* cancel);
+
+  std::unique_ptr<Handles> handles_;
   std::string out_, err_;
   std::string line_buffer_;
   std::size_t line_pos_ = 0;
   bool skip_lf_ = false;
   bool line_eof_ = false;
   char last_line_end_ = 0;
-  bool interrupted_ = false;
-  double interrupted_at_ = 0.0;  // monotonic seconds of the interrupt
   int status_ = -1;
-  double deadline_ = 0.0;  // monotonic seconds of the time limit; 0: none
-  bool timed_out_ = false;
 };
 
 struct RunResult {

@@ -72,36 +72,101 @@ struct Pipe {
 
 }  // namespace
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept { *this = std::move(other); }
+struct ChildProcess::Handles {
+  pid_t pid = 0;
+  int line_fd = -1;
+  int out_fd = -1;  // capture pipes
+  int err_fd = -1;
+  bool interrupted = false;
+  double interrupted_at = 0.0;  // monotonic seconds of the interrupt
+  double deadline = 0.0;        // monotonic seconds of the time limit; 0: none
+  bool timed_out = false;
 
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-  if (this != &other) {
-    std::swap(pid_, other.pid_);
-    std::swap(line_fd_, other.line_fd_);
-    std::swap(out_fd_, other.out_fd_);
-    std::swap(err_fd_, other.err_fd_);
-    std::swap(out_, other.out_);
-    std::swap(err_, other.err_);
-    std::swap(line_buffer_, other.line_buffer_);
-    std::swap(line_pos_, other.line_pos_);
-    std::swap(skip_lf_, other.skip_lf_);
-    std::swap(line_eof_, other.line_eof_);
-    std::swap(last_line_end_, other.last_line_end_);
-    std::swap(interrupted_, other.interrupted_);
-    std::swap(interrupted_at_, other.interrupted_at_);
-    std::swap(status_, other.status_);
-    std::swap(deadline_, other.deadline_);
-    std::swap(timed_out_, other.timed_out_);
+  void interrupt() {
+    if (pid <= 0 || interrupted) return;
+    ::kill(pid, SIGINT);
+    interrupted = true;
+    interrupted_at = monotonic_seconds();
   }
-  return *this;
-}
+
+  // Waits until `fd` is readable, handling `cancel`; false when the child was killed
+  // after the grace time.
+  bool wait_readable(int fd, const CancelToken* cancel) {
+    for (;;) {
+      if (cancel && cancel->cancelled()) interrupt();
+      pollfd fds[2] = {{fd, POLLIN, 0}, {-1, POLLIN, 0}};
+      int timeout = -1;
+      if (interrupted) {
+        const double left = interrupted_at + INTERRUPT_GRACE_SECONDS - monotonic_seconds();
+        if (left <= 0) {
+          ::kill(pid, SIGKILL);
+          return false;
+        }
+        timeout = static_cast<int>(std::ceil(left * 1000));
+      } else if (cancel) {
+        fds[1].fd = static_cast<int>(cancel->wake_handle());
+        if (fds[1].fd < 0) timeout = 100;  // no wake-up pipe: look at the flag now and then
+      }
+      const int ready = ::poll(fds, 2, timeout);
+      if (ready < 0 && errno != EINTR) return true;  // let the read report the failure
+      if (ready > 0 && fds[0].revents != 0) return true;
+    }
+  }
+
+  // Milliseconds left until the time limit, -1 when there is none (or it has passed:
+  // then the child has just been killed).
+  int milliseconds_to_deadline() {
+    if (deadline <= 0 || timed_out || pid <= 0) return -1;
+    const double left = deadline - monotonic_seconds();
+    if (left > 0) return static_cast<int>(std::ceil(left * 1000));
+    ::kill(pid, SIGKILL);
+    timed_out = true;
+    return -1;
+  }
+
+  // Reads both capture pipes to their ends together, so a child filling one while we
+  // wait on the other never blocks.
+  void drain_captures(std::string& out, std::string& err) {
+    while (out_fd >= 0 || err_fd >= 0) {
+      pollfd fds[2];
+      nfds_t count = 0;
+      if (out_fd >= 0) fds[count++] = {out_fd, POLLIN, 0};
+      if (err_fd >= 0) fds[count++] = {err_fd, POLLIN, 0};
+      const int ready = ::poll(fds, count, milliseconds_to_deadline());
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (ready == 0) continue;  // the time limit: the next round kills the child
+      for (nfds_t i = 0; i < count; ++i) {
+        if (fds[i].revents == 0) continue;
+        const bool is_out = fds[i].fd == out_fd;
+        if (!read_some(fds[i].fd, is_out ? out : err)) close_fd(is_out ? out_fd : err_fd);
+      }
+    }
+    close_fd(out_fd);
+    close_fd(err_fd);
+  }
+
+  void close_pipes() {
+    close_fd(line_fd);
+    close_fd(out_fd);
+    close_fd(err_fd);
+  }
+};
+
+ChildProcess::ChildProcess() = default;
 
 ChildProcess::~ChildProcess() {
-  if (pid_ > 0) {
-    close_pipes();
+  if (running()) {
+    handles_->close_pipes();
     wait();
   }
 }
+
+bool ChildProcess::running() const { return handles_ && handles_->pid > 0; }
+
+bool ChildProcess::timed_out() const { return handles_ && handles_->timed_out; }
 
 std::optional<StartError> ChildProcess::start(const std::vector<std::string>& argv,
                                               const ChildOptions& options) {
@@ -154,123 +219,44 @@ std::optional<StartError> ChildProcess::start(const std::vector<std::string>& ar
   close_fd(out_pipe.write_end);
   close_fd(err_pipe.write_end);
 
-  pid_ = pid;
+  if (running()) wait();
+  handles_ = std::make_unique<Handles>();
+  handles_->pid = pid;
+  if (options.time_limit_seconds > 0) handles_->deadline = monotonic_seconds() + options.time_limit_seconds;
   status_ = -1;
-  interrupted_ = false;
-  timed_out_ = false;
-  deadline_ = options.time_limit_seconds > 0 ? monotonic_seconds() + options.time_limit_seconds : 0.0;
   last_line_end_ = 0;
+  line_buffer_.clear();
+  line_pos_ = 0;
+  skip_lf_ = line_eof_ = false;
   auto keep = [&](Stream mode, int read_end) {
-    if (mode == Stream::lines) line_fd_ = read_end;
+    if (mode == Stream::lines) handles_->line_fd = read_end;
     if (mode == Stream::capture) return read_end;
     return -1;
   };
-  out_fd_ = keep(options.stdout_mode, out_pipe.read_end);
-  err_fd_ = options.merge_stderr_into_stdout ? -1 : keep(options.stderr_mode, err_pipe.read_end);
+  handles_->out_fd = keep(options.stdout_mode, out_pipe.read_end);
+  handles_->err_fd = options.merge_stderr_into_stdout ? -1 : keep(options.stderr_mode, err_pipe.read_end);
   return std::nullopt;
 }
 
 void ChildProcess::interrupt() {
-  if (pid_ <= 0 || interrupted_) return;
-  ::kill(static_cast<pid_t>(pid_), SIGINT);
-  interrupted_ = true;
-  interrupted_at_ = monotonic_seconds();
+  if (handles_) handles_->interrupt();
 }
 
-bool ChildProcess::wait_readable(int fd, const CancelToken* cancel) {
-  for (;;) {
-    if (cancel && cancel->cancelled()) interrupt();
-    pollfd fds[2] = {{fd, POLLIN, 0}, {-1, POLLIN, 0}};
-    int timeout = -1;
-    if (interrupted_) {
-      const double left = interrupted_at_ + INTERRUPT_GRACE_SECONDS - monotonic_seconds();
-      if (left <= 0) {
-        ::kill(static_cast<pid_t>(pid_), SIGKILL);
-        return false;
-      }
-      timeout = static_cast<int>(std::ceil(left * 1000));
-    } else if (cancel) {
-      fds[1].fd = static_cast<int>(cancel->wake_handle());
-      if (fds[1].fd < 0) timeout = 100;  // no wake-up pipe: look at the flag now and then
-    }
-    const int ready = ::poll(fds, 2, timeout);
-    if (ready < 0 && errno != EINTR) return true;  // let the read report the failure
-    if (ready > 0 && fds[0].revents != 0) return true;
-  }
-}
-
-bool ChildProcess::read_line(std::string& line, const CancelToken* cancel) {
-  line.clear();
-  for (;;) {
-    while (line_pos_ < line_buffer_.size()) {
-      const char c = line_buffer_[line_pos_++];
-      if (skip_lf_) {
-        skip_lf_ = false;
-        if (c == '\n') continue;
-      }
-      if (c == '\n' || c == '\r') {
-        skip_lf_ = (c == '\r');
-        last_line_end_ = c;
-        return true;
-      }
-      line += c;
-    }
-    line_buffer_.clear();
-    line_pos_ = 0;
-    const bool readable = line_fd_ >= 0 && !line_eof_ && (!cancel || wait_readable(line_fd_, cancel));
-    if (!readable || !read_some(line_fd_, line_buffer_)) {
-      line_eof_ = true;
-      last_line_end_ = 0;
-      return !line.empty();
-    }
-  }
-}
-
-int ChildProcess::milliseconds_to_deadline() {
-  if (deadline_ <= 0 || timed_out_ || pid_ <= 0) return -1;
-  const double left = deadline_ - monotonic_seconds();
-  if (left > 0) return static_cast<int>(std::ceil(left * 1000));
-  ::kill(static_cast<pid_t>(pid_), SIGKILL);
-  timed_out_ = true;
-  return -1;
-}
-
-void ChildProcess::drain_captures() {
-  while (out_fd_ >= 0 || err_fd_ >= 0) {
-    pollfd fds[2];
-    nfds_t count = 0;
-    if (out_fd_ >= 0) fds[count++] = {out_fd_, POLLIN, 0};
-    if (err_fd_ >= 0) fds[count++] = {err_fd_, POLLIN, 0};
-    const int ready = ::poll(fds, count, milliseconds_to_deadline());
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (ready == 0) continue;  // the time limit: the next round kills the child
-    for (nfds_t i = 0; i < count; ++i) {
-      if (fds[i].revents == 0) continue;
-      const bool is_out = fds[i].fd == out_fd_;
-      if (!read_some(fds[i].fd, is_out ? out_ : err_)) close_fd(is_out ? out_fd_ : err_fd_);
-    }
-  }
-  close_fd(out_fd_);
-  close_fd(err_fd_);
-}
-
-void ChildProcess::close_pipes() {
-  close_fd(line_fd_);
-  close_fd(out_fd_);
-  close_fd(err_fd_);
+bool ChildProcess::read_more(std::string& into, const CancelToken* cancel) {
+  if (!handles_ || handles_->line_fd < 0) return false;
+  if (cancel && !handles_->wait_readable(handles_->line_fd, cancel)) return false;
+  return read_some(handles_->line_fd, into);
 }
 
 int ChildProcess::wait(const CancelToken* cancel) {
-  if (pid_ <= 0) return status_;
-  close_fd(line_fd_);  // a child still writing lines nobody reads must not block us
-  drain_captures();
-  if (!cancel && milliseconds_to_deadline() >= 0) {
+  if (!running()) return status_;
+  Handles& child = *handles_;
+  close_fd(child.line_fd);  // a child still writing lines nobody reads must not block us
+  child.drain_captures(out_, err_);
+  if (!cancel && child.milliseconds_to_deadline() >= 0) {
     // No captured stream told us that the child ended: watch it up to the time limit.
-    const int child_fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid_), 0));
-    for (int left; child_fd >= 0 && (left = milliseconds_to_deadline()) >= 0;) {
+    const int child_fd = static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0));
+    for (int left; child_fd >= 0 && (left = child.milliseconds_to_deadline()) >= 0;) {
       pollfd fds[1] = {{child_fd, POLLIN, 0}};
       if (::poll(fds, 1, left) > 0) break;
     }
@@ -279,16 +265,16 @@ int ChildProcess::wait(const CancelToken* cancel) {
   if (cancel) {
     // A descriptor that becomes readable when the child ends, so the wait can also
     // watch the token; without one (kernels before 5.3) look now and then.
-    const int child_fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid_), 0));
+    const int child_fd = static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0));
     if (child_fd >= 0) {
-      wait_readable(child_fd, cancel);
+      child.wait_readable(child_fd, cancel);
       ::close(child_fd);
     } else {
       siginfo_t info{};
-      while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0) {
-        if (cancel->cancelled()) interrupt();
-        if (interrupted_ && monotonic_seconds() > interrupted_at_ + INTERRUPT_GRACE_SECONDS) {
-          ::kill(static_cast<pid_t>(pid_), SIGKILL);
+      while (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0) {
+        if (cancel->cancelled()) child.interrupt();
+        if (child.interrupted && monotonic_seconds() > child.interrupted_at + INTERRUPT_GRACE_SECONDS) {
+          ::kill(child.pid, SIGKILL);
         }
         ::usleep(20000);
       }
@@ -297,9 +283,9 @@ int ChildProcess::wait(const CancelToken* cancel) {
   int raw = 0;
   pid_t done = -1;
   do {
-    done = ::waitpid(static_cast<pid_t>(pid_), &raw, 0);
+    done = ::waitpid(child.pid, &raw, 0);
   } while (done < 0 && errno == EINTR);
-  pid_ = 0;
+  child.pid = 0;
   if (done < 0) {
     status_ = -1;
   } else if (WIFEXITED(raw)) {
@@ -308,18 +294,6 @@ int ChildProcess::wait(const CancelToken* cancel) {
     status_ = 128 + WTERMSIG(raw);
   }
   return status_;
-}
-
-RunResult run(const std::vector<std::string>& argv, const ChildOptions& options) {
-  RunResult result;
-  ChildProcess child;
-  result.start_error = child.start(argv, options);
-  if (result.start_error) return result;
-  result.status = child.wait();
-  result.timed_out = child.timed_out();
-  result.out = child.captured_stdout();
-  result.err = child.captured_stderr();
-  return result;
 }
 
 }  // namespace ostrimo::platform

@@ -4,10 +4,24 @@
 
 #include <algorithm>
 
+#include "platform/process_environment.hpp"
+#include "platform/utf8_path.hpp"
 #include "testing/program_sandbox.hpp"
 
 namespace ostrimo::platform {
 namespace {
+
+#ifdef _WIN32
+constexpr bool ON_WINDOWS = true;
+#else
+constexpr bool ON_WINDOWS = false;
+#endif
+
+// The project's own stand-in for the shell's tools, which Windows does not have.
+std::vector<std::string> stand_in(std::vector<std::string> args) {
+  args.insert(args.begin(), path_to_utf8(testing::build_dir() / (std::string("child_stand_in") + executable_suffix())));
+  return args;
+}
 
 std::vector<std::string> read_all_lines(ChildProcess& child) {
   std::vector<std::string> lines;
@@ -21,11 +35,12 @@ TEST(ChildProcess, MissingProgramIsToldApart) {
   ASSERT_FALSE(result.started());
   EXPECT_EQ(result.start_error->kind, StartError::Kind::not_found);
 
+  // POSIX refuses a file without execute permission, Windows a file that is no program.
   testing::TempDir dir;
   const auto script = dir.write("not-executable", "#!/bin/sh\n");
-  const auto denied = run({script.string()}, {});
+  const auto denied = run({path_to_utf8(script)}, {});
   ASSERT_FALSE(denied.started());
-  EXPECT_EQ(denied.start_error->kind, StartError::Kind::permission_denied);
+  EXPECT_EQ(denied.start_error->kind, ON_WINDOWS ? StartError::Kind::other : StartError::Kind::permission_denied);
 }
 
 // A child that hangs past its time limit is killed, with its stream captured or not
@@ -57,12 +72,15 @@ TEST(ChildProcess, AChildPastItsTimeLimitIsKilled) {
 }
 
 TEST(ChildProcess, ArgumentsReachTheChildUnchanged) {
-  const std::vector<std::string> args = {"printf", "%s|", "a b", "it's", "\"q\"", "-n", "$HOME", "ünï", "*"};
+  const std::vector<std::string> args = {"a b", "it's", "\"q\"", "-n", "$HOME", "%PATH%", "ünï", "*",
+                                         "back\\slash\\", "x\\\"y", "tab\there", ""};
+  std::vector<std::string> argv = ON_WINDOWS ? stand_in({"args"}) : std::vector<std::string>{"printf", "%s|"};
+  argv.insert(argv.end(), args.begin(), args.end());
   ChildOptions options;
   options.stdout_mode = Stream::capture;
-  const auto result = run(args, options);
+  const auto result = run(argv, options);
   ASSERT_TRUE(result.succeeded());
-  EXPECT_EQ(result.out, "a b|it's|\"q\"|-n|$HOME|ünï|*|");
+  EXPECT_EQ(result.out, "a b|it's|\"q\"|-n|$HOME|%PATH%|ünï|*|back\\slash\\|x\\\"y|tab\there||");
 }
 
 TEST(ChildProcess, CapturesBothStreamsAndTheStatus) {
@@ -71,7 +89,9 @@ TEST(ChildProcess, CapturesBothStreamsAndTheStatus) {
   options.stderr_mode = Stream::capture;
   // Large enough on both streams to deadlock a reader that drains one after the other.
   const auto result =
-      run({"sh", "-c", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2; exit 3"}, options);
+      run(ON_WINDOWS ? stand_in({"fill", "300000", "300000", "3"})
+                     : std::vector<std::string>{"sh", "-c", "head -c 300000 /dev/zero; head -c 300000 /dev/zero >&2; exit 3"},
+          options);
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.out.size(), 300000u);
   EXPECT_EQ(result.err.size(), 300000u);
@@ -81,7 +101,8 @@ TEST(ChildProcess, LineEndsCrLfAndCrLf) {
   ChildOptions options;
   options.stdout_mode = Stream::lines;
   ChildProcess child;
-  ASSERT_FALSE(child.start({"printf", "a\rb\nc\r\nd\r\re"}, options));
+  const std::string text = "a\rb\nc\r\nd\r\re";
+  ASSERT_FALSE(child.start(ON_WINDOWS ? stand_in({"write", text}) : std::vector<std::string>{"printf", text}, options));
   EXPECT_EQ(read_all_lines(child), (std::vector<std::string>{"a", "b", "c", "d", "", "e"}));
   EXPECT_EQ(child.wait(), 0);
 }
@@ -94,8 +115,8 @@ TEST(ChildProcess, MergedOutputOfARealEncodeReadAsLines) {
   options.merge_stderr_into_stdout = true;
   options.null_stdin = true;
   ChildProcess child;
-  ASSERT_FALSE(child.start({"ffmpeg", "-y", "-i", clip.string(), "-c:v", "mpeg4", "-progress", "pipe:1",
-                            (dir.path() / "out.mkv").string()},
+  ASSERT_FALSE(child.start({"ffmpeg", "-y", "-i", path_to_utf8(clip), "-c:v", "mpeg4", "-progress", "pipe:1",
+                            path_to_utf8(dir.path() / "out.mkv")},
                            options));
   const auto lines = read_all_lines(child);
   EXPECT_EQ(child.wait(), 0);
@@ -115,10 +136,36 @@ TEST(ChildProcess, DiscardedOutputAndWorkingDirectory) {
   ChildOptions options;
   options.stdout_mode = Stream::capture;
   options.stderr_mode = Stream::discard;
-  options.working_directory = dir.path().string();
-  const auto result = run({"sh", "-c", "pwd; echo hidden >&2"}, options);
-  EXPECT_EQ(result.out, dir.path().string() + "\n");
+  options.working_directory = path_to_utf8(dir.path());
+  const auto result = run(ON_WINDOWS ? stand_in({"pwd"}) : std::vector<std::string>{"sh", "-c", "pwd; echo hidden >&2"},
+                          options);
+  EXPECT_EQ(result.out, path_to_utf8(dir.path()) + "\n");
   EXPECT_EQ(result.err, "");
+}
+
+// A cancelled read asks the child to stop as a user would and reads on to the end of
+// its output: on POSIX SIGINT ends the stand-in, on Windows it reads the quit key.
+TEST(ChildProcess, CancellingAReadStopsTheChild) {
+  ChildOptions options;
+  options.stdout_mode = Stream::lines;
+  options.null_stdin = true;
+  options.own_process_group = true;
+  options.hide_console = true;
+  ChildProcess child;
+  ASSERT_FALSE(child.start(stand_in({"wait-for-quit"}), options));
+  CancelToken cancel;
+  cancel.cancel();
+  std::vector<std::string> lines;
+  std::string line;
+  while (child.read_line(line, &cancel)) lines.push_back(line);
+  const int status = child.wait(&cancel);
+  if (ON_WINDOWS) {
+    EXPECT_EQ(lines, std::vector<std::string>{"quit"});
+    EXPECT_EQ(status, 0);
+  } else {
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(status, 128 + 2);
+  }
 }
 
 }  // namespace

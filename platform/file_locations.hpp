@@ -1,9 +1,13 @@
 // Where the program and the user's files are.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace ostrimo::platform {
+
+// The running executable's own path; empty when unknown.
+std::string executable_path();
 
 // Directory that holds the running executable; the working directory when unknown.
 std::string executable_directory();
@@ -26,7 +30,16 @@ std::string program_files_directory();
 // Whether the path begins with a drive letter and a colon ("C:"); never outside Windows.
 bool starts_with_drive_letter(const std::string& path);
 
-// Whether the character separates path components on this system.
+// Whether the character separates path components on this system ('/', and on Windows
+// also '\\').
 bool is_path_separator(char c);
+
+// The separator this system writes between components: '/', on Windows '\\'.
+char preferred_path_separator();
+
+// Length of the root at the start of the path text, which normalising keeps as it is:
+// 1 for "/" on POSIX; on Windows 3 for "C:\\", 2 for the drive-relative "C:", the whole
+// "\\\\server\\share\\" prefix of a UNC path, 1 for "\\". 0 for a relative path.
+std::size_t path_root_length(const std::string& path);
 
 }  // namespace ostrimo::platform

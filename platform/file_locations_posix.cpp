@@ -14,6 +14,18 @@
 
 namespace ostrimo::platform {
 
+std::string executable_path() {
+  std::error_code error;
+#ifdef __APPLE__
+  char buf[4096];
+  uint32_t size = sizeof buf;
+  return _NSGetExecutablePath(buf, &size) == 0 ? std::string(buf) : std::string();
+#else
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : exe.string();
+#endif
+}
+
 std::string executable_directory() {
   std::error_code error;
 #ifdef __APPLE__
@@ -57,6 +69,10 @@ std::string program_files_directory() {
 }
 
 bool is_path_separator(char c) { return c == '/'; }
+
+char preferred_path_separator() { return '/'; }
+
+std::size_t path_root_length(const std::string& path) { return !path.empty() && path[0] == '/' ? 1 : 0; }
 
 bool starts_with_drive_letter(const std::string&) { return false; }
 

@@ -1,6 +1,7 @@
 // Advisory locks that serialise read-modify-write cycles on a file between processes.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -25,8 +26,11 @@ class FileLock {
   ~FileLock();
 
  private:
-  explicit FileLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit FileLock(std::intptr_t handle) : handle_(handle) {}
+  // The system's handle of the open lock file: a descriptor on POSIX, a HANDLE on
+  // Windows; NO_HANDLE when moved from.
+  static constexpr std::intptr_t NO_HANDLE = -1;
+  std::intptr_t handle_ = NO_HANDLE;
 };
 
 }  // namespace ostrimo::platform

@@ -38,19 +38,20 @@ std::optional<FileLock> FileLock::acquire(const std::string& lock_path, double t
   return FileLock(fd);
 }
 
-FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+FileLock::FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = NO_HANDLE; }
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
+    if (handle_ != NO_HANDLE) ::close(static_cast<int>(handle_));
+    handle_ = other.handle_;
+    other.handle_ = NO_HANDLE;
   }
   return *this;
 }
 
 FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+  // Closing the last descriptor releases the lock.
+  if (handle_ != NO_HANDLE) ::close(static_cast<int>(handle_));
 }
 
 }  // namespace ostrimo::platform

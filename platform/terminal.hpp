@@ -14,6 +14,10 @@ struct TerminalSize {
   int lines = 0;
 };
 
+// Start-up of every program: standard input, output and error carry bytes unchanged
+// (Windows would otherwise turn "\n" into "\r\n" in pipes and files). Call first in main.
+void use_binary_standard_streams();
+
 bool stdout_is_terminal();
 bool stdin_is_terminal();
 

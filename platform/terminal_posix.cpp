@@ -14,6 +14,8 @@
 
 namespace ostrimo::platform {
 
+void use_binary_standard_streams() {}  // POSIX streams never translate line ends
+
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 bool stdin_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/utf8_path.hpp"
+
 namespace ostrimo {
 
 namespace {
@@ -37,7 +39,7 @@ std::optional<std::filesystem::path> optional_path(const Json& map, const char* 
   const auto found = map.find(key);
   if (found == map.end() || found->is_null()) return std::nullopt;
   if (!found->is_string()) throw bad_map(index, fmt::format("'{}' must be a text", key));
-  return std::filesystem::path(found->get<std::string>());
+  return platform::path_from_utf8(found->get<std::string>());
 }
 
 // Keeps the form the job author used: a text stays a text, 5 stays whole, 5.5 real.
@@ -97,8 +99,8 @@ QueueItem::QueueItem(std::filesystem::path input_file,
 Json QueueItem::to_dict() const {
   Json record = Json::object();
   record["id"] = id;
-  record["input_file"] = input_file.string();
-  record["output_file"] = output_file ? Json(output_file->string()) : Json(nullptr);
+  record["input_file"] = platform::path_to_utf8(input_file);
+  record["output_file"] = output_file ? Json(platform::path_to_utf8(*output_file)) : Json(nullptr);
   record["format"] = format_name;
   record["profile"] = profile_name;
   record["status"] = status_text(status);

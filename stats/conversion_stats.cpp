@@ -18,6 +18,7 @@
 #include "platform/local_time.hpp"
 #include "stats/existing_size.hpp"
 #include "stats/stats_summary.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace fs = std::filesystem;
 
@@ -131,7 +132,7 @@ void ConversionStats::append_pending_records() {
 std::optional<std::string> ConversionStats::back_up(const std::string& bytes) const {
   const std::string backup = stats_file + ".bak";
   std::error_code error;
-  if (fs::exists(backup, error)) return std::nullopt;  // the first damaged history is the one kept
+  if (fs::exists(platform::path_from_utf8(backup), error)) return std::nullopt;  // the first damaged history is the one kept
   return platform::write_file_atomically(backup, bytes);
 }
 

@@ -1,6 +1,5 @@
 // The statistics file shared between processes, damaged, or edited by hand.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,7 +7,9 @@
 
 #include "common/json_reader.hpp"
 #include "platform/child_process.hpp"
+#include "platform/host_system.hpp"
 #include "stats/conversion_stats.hpp"
+#include "testing/named_pipe.hpp"
 #include "testing/program_sandbox.hpp"
 
 namespace fs = std::filesystem;
@@ -116,7 +117,8 @@ TEST_F(StatsFileTest, ReadsHandEditedFilesAsDocumented) {
 }
 
 TEST_F(StatsFileTest, ANamedPipeInPlaceOfTheFileNeverBlocks) {
-  ASSERT_EQ(::mkfifo(stats_path.c_str(), 0600), 0);
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "Windows has no named pipes in its file system";
+  ASSERT_TRUE(testing::make_named_pipe(stats_path));
   ConversionStats stats(stats_path.string());
   EXPECT_EQ(stats.get_total_conversions(), 0);
   record(stats);

@@ -3,13 +3,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/utf8_path.hpp"
+
 namespace ostrimo {
 
 std::optional<std::uintmax_t> existing_size(const std::string& path) {
   std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
+  const auto size = std::filesystem::file_size(platform::path_from_utf8(path), error);
   if (!error) return size;
-  if (std::filesystem::exists(path, error)) return 0;
+  if (std::filesystem::exists(platform::path_from_utf8(path), error)) return 0;
   return std::nullopt;
 }
 

@@ -19,8 +19,7 @@
 //                 real listing without them
 //   signal        end by this signal (after everything above) instead of exiting
 // ffprobe without a script prints "10.0".
-#include <signal.h>
-#include <unistd.h>
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +34,10 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/file_locations.hpp"
+#include "platform/terminal.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -108,22 +111,24 @@ void write_output(const std::string& target, std::size_t bytes, int frames) {
   std::string path = target.rfind("file:", 0) == 0 ? target.substr(5) : target;
   const auto pattern = path.find("%04d");
   if (pattern == std::string::npos) {
-    write_bytes(path, bytes);
+    write_bytes(ostrimo::platform::path_from_utf8(path), bytes);
     return;
   }
   for (int frame = 1; frame <= frames; ++frame) {
     char number[16];
     std::snprintf(number, sizeof number, "%04d", frame);
-    write_bytes(path.substr(0, pattern) + number + path.substr(pattern + 4), bytes);
+    write_bytes(ostrimo::platform::path_from_utf8(path.substr(0, pattern) + number + path.substr(pattern + 4)), bytes);
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path self = fs::read_symlink("/proc/self/exe");
+  ostrimo::platform::use_binary_standard_streams();
+  const fs::path self = ostrimo::platform::path_from_utf8(ostrimo::platform::executable_path());
   const fs::path dir = self.parent_path();
-  const std::string name = self.filename().string();
+  // "ffmpeg" also for "ffmpeg.exe"
+  const std::string name = ostrimo::platform::path_to_utf8(self.extension() == ".exe" ? self.stem() : self.filename());
   std::vector<std::string> args(argv, argv + argc);
 
   const fs::path log = dir / (name + ".log");
@@ -155,7 +160,7 @@ int main(int argc, char** argv) {
   std::cout << out << std::flush;
   std::cerr << script.value("stderr", std::string());
   if (script.contains("stderr_file")) {
-    std::ifstream bytes(script["stderr_file"].get<std::string>(), std::ios::binary);
+    std::ifstream bytes(ostrimo::platform::path_from_utf8(script["stderr_file"].get<std::string>()), std::ios::binary);
     std::cerr << bytes.rdbuf();
   }
   std::cerr << std::flush;

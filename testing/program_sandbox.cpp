@@ -1,7 +1,5 @@
 #include "testing/program_sandbox.hpp"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -11,6 +9,8 @@
 #include <fmt/format.h>
 
 #include "platform/child_process.hpp"
+#include "platform/process_environment.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +19,7 @@ namespace ostrimo::testing {
 fs::path build_dir() {
   const char* dir = std::getenv("OSTRIMO_BUILD_DIR");
   if (!dir) throw std::runtime_error("OSTRIMO_BUILD_DIR is not set; run the tests through ctest");
-  return dir;
+  return platform::path_from_utf8(dir);
 }
 
 std::string read_file(const fs::path& path) {
@@ -27,11 +27,11 @@ std::string read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-fs::path minimal_build_dir() { return build_dir().string() + "-minimal"; }
+fs::path minimal_build_dir() { return platform::path_from_utf8(platform::path_to_utf8(build_dir()) + "-minimal"); }
 
 TempDir::TempDir() {
   std::random_device random;
-  path_ = fs::temp_directory_path() / fmt::format("ostrimo-test-{}-{:08x}", ::getpid(), random());
+  path_ = fs::temp_directory_path() / fmt::format("ostrimo-test-{}-{:08x}", platform::current_process_id(), random());
   fs::create_directories(path_);
 }
 
@@ -41,22 +41,23 @@ TempDir::~TempDir() {
 }
 
 fs::path TempDir::write(const std::string& relative, const std::string& content) const {
-  const fs::path file = path_ / relative;
+  const fs::path file = path_ / platform::path_from_utf8(relative);
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << content;
   return file;
 }
 
 ProgramSandbox::ProgramSandbox(std::vector<std::string> programs, const fs::path& from) {
+  const std::string suffix = platform::executable_suffix();
   for (const auto& program : programs) {
-    fs::copy_file(from / program, path() / program);
+    fs::copy_file(from / (program + suffix), path() / (program + suffix));
   }
   fs::create_directories(bin());
   for (const char* tool : {"ffmpeg", "ffprobe"}) {
-    fs::copy_file(build_dir() / "fake_media_tool", bin() / tool);
+    fs::copy_file(build_dir() / ("fake_media_tool" + suffix), bin() / (tool + suffix));
   }
   const char* real_path = std::getenv("PATH");
-  search_path = bin().string() + ":" + (real_path ? real_path : "/usr/bin:/bin");
+  search_path = platform::path_to_utf8(bin()) + platform::search_path_separator() + (real_path ? real_path : "/usr/bin:/bin");
 }
 
 void ProgramSandbox::script(const std::string& tool, const nlohmann::json& script) const {
@@ -82,7 +83,7 @@ ProgramResult ProgramSandbox::run(const std::string& program, const std::vector<
 
 ProgramResult ProgramSandbox::run_in(const fs::path& cwd, const std::string& program,
                                      const std::vector<std::string>& args) const {
-  std::vector<std::string> argv = {(path() / program).string()};
+  std::vector<std::string> argv = {platform::path_to_utf8(path() / program)};
   argv.insert(argv.end(), args.begin(), args.end());
   return run_program(argv, search_path, cwd);
 }
@@ -92,14 +93,14 @@ ProgramResult run_program(const std::vector<std::string>& argv, const std::strin
   // The search path is process-wide; tests run one per process under ctest.
   const char* saved = std::getenv("PATH");
   const std::string saved_path = saved ? saved : "";
-  ::setenv("PATH", search_path.c_str(), 1);
+  platform::set_environment_variable("PATH", search_path);
   platform::ChildOptions options;
   options.stdout_mode = platform::Stream::capture;
   options.stderr_mode = platform::Stream::capture;
   options.null_stdin = true;
-  options.working_directory = cwd.string();
+  options.working_directory = platform::path_to_utf8(cwd);
   const auto result = platform::run(argv, options);
-  ::setenv("PATH", saved_path.c_str(), 1);
+  platform::set_environment_variable("PATH", saved_path);
   if (!result.started()) throw std::runtime_error("cannot start " + argv[0] + ": " + result.start_error->message);
   return {result.status, result.out, result.err};
 }
@@ -107,10 +108,10 @@ ProgramResult run_program(const std::vector<std::string>& argv, const std::strin
 fs::path sample_clip(const std::string& name, double seconds, int width, int height, bool audio) {
   const fs::path dir = build_dir() / "test-clips";
   fs::create_directories(dir);
-  const fs::path clip = dir / name;
+  const fs::path clip = dir / platform::path_from_utf8(name);
   if (fs::exists(clip)) return clip;
   // Written under a temporary name first: parallel tests may ask for the same clip.
-  const fs::path partial = dir / fmt::format("{}.{}.part{}", name, ::getpid(), clip.extension().string());
+  const fs::path partial = dir / platform::path_from_utf8(fmt::format("{}.{}.part{}", name, platform::current_process_id(), platform::path_to_utf8(clip.extension())));
   // testsrc2 rounds odd sizes down for 4:2:0 output; testsrc draws in RGB at any size.
   const bool matroska = clip.extension() == ".mkv";
   std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
@@ -126,7 +127,7 @@ fs::path sample_clip(const std::string& name, double seconds, int width, int hei
     argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
   }
   if (audio) argv.insert(argv.end(), {"-c:a", matroska ? "flac" : "aac", "-shortest"});
-  argv.push_back(partial.string());
+  argv.push_back(platform::path_to_utf8(partial));
   platform::ChildOptions options;
   options.stdout_mode = platform::Stream::capture;
   options.stderr_mode = platform::Stream::capture;
