@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "platform/utf8_path.hpp"
+
 namespace ostrimo::platform {
 namespace {
 
@@ -18,7 +20,7 @@ OpenFolder* as_folder(void* handle) { return static_cast<OpenFolder*>(handle); }
 }  // namespace
 
 FolderReader::FolderReader(const std::string& folder) {
-  auto* open = new OpenFolder{fs::u8path(folder), {}};
+  auto* open = new OpenFolder{path_from_utf8(folder), {}};
   open->entries = fs::directory_iterator(open->path, error_);
   if (error_) {
     delete open;
@@ -34,8 +36,7 @@ bool FolderReader::read_all(std::vector<FolderEntry>& entries) {
   auto& it = as_folder(handle_)->entries;
   for (; it != fs::directory_iterator(); it.increment(error_)) {
     std::error_code type_error;
-    const std::u8string name = it->path().filename().u8string();
-    entries.push_back({std::string(name.begin(), name.end()), it->is_directory(type_error)});
+    entries.push_back({path_to_utf8(it->path().filename()), it->is_directory(type_error)});
   }
   return !error_;
 }
@@ -45,7 +46,7 @@ std::optional<std::uintmax_t> FolderReader::size_of(const std::string& name, std
     error = error_;
     return std::nullopt;
   }
-  const fs::path path = as_folder(handle_)->path / fs::u8path(name);
+  const fs::path path = as_folder(handle_)->path / path_from_utf8(name);
   const std::uintmax_t bytes = fs::file_size(path, error);
   if (!error) return bytes;
   // Things other than files have no size of their own here.

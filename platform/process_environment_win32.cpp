@@ -1,0 +1,25 @@
+#include "platform/process_environment.hpp"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "platform/win32_text.hpp"
+
+namespace ostrimo::platform {
+
+long current_process_id() { return static_cast<long>(GetCurrentProcessId()); }
+
+void set_environment_variable(const std::string& name, const std::string& value) {
+  const std::wstring wide_name = win32::wide(name);
+  const std::wstring wide_value = win32::wide(value);
+  // Both the system's copy, which children inherit, and the C runtime's, which getenv reads.
+  SetEnvironmentVariableW(wide_name.c_str(), value.empty() ? nullptr : wide_value.c_str());
+  _wputenv_s(wide_name.c_str(), wide_value.c_str());
+}
+
+char search_path_separator() { return ';'; }
+
+const char* executable_suffix() { return ".exe"; }
+
+}  // namespace ostrimo::platform
