@@ -221,6 +221,19 @@ struct ChildProcess::Handles {
   Handle quit_input;  // our end of the child's standard input, for the quit key
   bool interrupted = false;
   double interrupted_at = 0.0;
+  double deadline = 0.0;  // monotonic seconds of the time limit; 0: none
+  bool timed_out = false;
+
+  // Milliseconds left until the time limit, INFINITE when there is none (or it has
+  // passed: then the child has just been ended).
+  DWORD milliseconds_to_deadline() {
+    if (deadline <= 0 || timed_out || !process.valid()) return INFINITE;
+    const double left = deadline - monotonic_seconds();
+    if (left > 0) return static_cast<DWORD>(std::ceil(left * 1000));
+    TerminateProcess(process.get(), 1);
+    timed_out = true;
+    return INFINITE;
+  }
 
   void interrupt() {
     if (!process.valid() || interrupted) return;
@@ -277,7 +290,8 @@ struct ChildProcess::Handles {
         }
       }
       if (count == 0) return;
-      const DWORD ready = WaitForMultipleObjects(count, events, FALSE, INFINITE);
+      const DWORD ready = WaitForMultipleObjects(count, events, FALSE, milliseconds_to_deadline());
+      if (ready == WAIT_TIMEOUT) continue;  // the time limit: the next round ends the child
       if (ready >= WAIT_OBJECT_0 + count) return;
       PipeReader* reader = readers[ready - WAIT_OBJECT_0];
       reader->finish(reader == &out ? out_text : err_text);
@@ -302,6 +316,8 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::running() const { return handles_ && handles_->process.valid(); }
+
+bool ChildProcess::timed_out() const { return handles_ && handles_->timed_out; }
 
 std::optional<StartError> ChildProcess::start(const std::vector<std::string>& argv, const ChildOptions& options) {
   if (argv.empty()) return StartError{StartError::Kind::not_found, "empty argument list"};
@@ -387,6 +403,7 @@ std::optional<StartError> ChildProcess::start(const std::vector<std::string>& ar
   handles->process.reset(started.hProcess);
   handles->process_id = started.dwProcessId;
   handles->own_group = options.own_process_group;
+  if (options.time_limit_seconds > 0) handles->deadline = monotonic_seconds() + options.time_limit_seconds;
   handles_ = std::move(handles);
   status_ = -1;
   last_line_end_ = 0;
@@ -419,6 +436,12 @@ int ChildProcess::wait(const CancelToken* cancel) {
   Handles& child = *handles_;
   child.lines.close();  // a child still writing lines nobody reads must not block us
   child.drain_captures(out_, err_);
+  if (!cancel) {
+    // No captured stream told us that the child ended: watch it up to the time limit.
+    for (DWORD left; (left = child.milliseconds_to_deadline()) != INFINITE;) {
+      if (WaitForSingleObject(child.process.get(), left) != WAIT_TIMEOUT) break;
+    }
+  }
   child.wait_for(child.process.get(), cancel);
   WaitForSingleObject(child.process.get(), INFINITE);
   DWORD code = 0;
