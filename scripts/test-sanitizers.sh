@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Runs the tests again under sanitizers, each build in a directory of its own:
+#   build-asan  every test, under AddressSanitizer + UndefinedBehaviorSanitizer (with
+#               LeakSanitizer); the programs the tests start are built the same way
 #   build-tsan  the tests with threads: the window's conversion worker, posting to the
 #               Tk thread, the conversion core (its runner cancelled from another
 #               thread) and the child processes it reads, under ThreadSanitizer
@@ -31,6 +33,19 @@ check_reports() {  # check_reports BUILD_DIR NAME: fails when any report was wri
   fi
   echo "$2: no reports"
 }
+
+start=$SECONDS
+configure build-asan address,undefined
+cmake --build build-asan -j"$jobs"
+reports=$(fresh_reports build-asan)
+# One test preloads a library into the program to hide Tcl/Tk, which puts it before the
+# AddressSanitizer runtime in the load order; that library only wraps dlopen.
+ASAN_OPTIONS="log_path=$reports/asan:check_initialization_order=1:strict_init_order=1:verify_asan_link_order=0" \
+  UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1" \
+  LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0" \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
+check_reports build-asan "AddressSanitizer + UndefinedBehaviorSanitizer"
+echo "AddressSanitizer + UndefinedBehaviorSanitizer leg: $((SECONDS - start)) s"
 
 start=$SECONDS
 configure build-tsan thread
