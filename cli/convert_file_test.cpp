@@ -223,7 +223,7 @@ TEST_F(ConvertFile, MissingOrBrokenFfmpegIsNotRecorded) {
 // ffmpeg ended by a signal halfway (killed, or crashed): a failed conversion, its
 // partial output removed, recorded as failed; never a success.
 TEST_F(ConvertFile, FfmpegEndedByASignalIsAFailedConversion) {
-  for (const int signal : {SIGKILL, SIGSEGV}) {
+  for (const int signal : {testing::killing_signal(), SIGSEGV}) {
     SCOPED_TRACE(signal);
     sandbox.script("ffmpeg", {{"stderr", "frame=   10 fps=0.0 size=    256kB time=00:00:00.40 speed=0.8x\n"},
                               {"signal", signal}});

@@ -2,6 +2,7 @@
 // what it wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -9,7 +10,9 @@
 
 #include "catalogue/catalogue.hpp"
 #include "catalogue/output_files.hpp"
+#include "conversion/missing_encoder.hpp"
 #include "platform/child_process.hpp"
+#include "platform/process_environment.hpp"
 #include "testing/program_sandbox.hpp"
 
 namespace ostrimo {
@@ -60,11 +63,25 @@ fs::path clip_for(const std::string& kind) {
 
 class EveryProfile : public ::testing::TestWithParam<ProfileCase> {};
 
+// The real ffmpeg's encoders. Debian's has every profile's; the small Windows build
+// of the test leg has only ffmpeg's own encoders and x264.
+const std::vector<EncoderEntry>& real_encoders() {
+  static const std::vector<EncoderEntry> encoders = [] {
+    platform::set_environment_variable("PATH", testing::real_tools_search_path());
+    return list_encoders().value_or(std::vector<EncoderEntry>{});
+  }();
+  return encoders;
+}
+
 TEST_P(EveryProfile, ConvertsAndFfprobeReadsTheResult) {
   const ProfileCase& c = GetParam();
-  testing::ProgramSandbox sandbox;
-  sandbox.search_path = "/usr/bin:/bin";  // the real ffmpeg
   const FormatEntry& format = *FORMATS.find(c.format);
+  const auto runnable = runnable_profiles(format, real_encoders());
+  if (std::find(runnable.begin(), runnable.end(), c.profile) == runnable.end()) {
+    GTEST_SKIP() << "this ffmpeg lacks an encoder of " << c.profile;
+  }
+  testing::ProgramSandbox sandbox;
+  sandbox.search_path = testing::real_tools_search_path();  // the real ffmpeg
   const std::string output =
       (sandbox.path() / ("out" + output_extension(format, *format.find_profile(c.profile)))).string();
   const auto result =
@@ -89,7 +106,7 @@ TEST_P(EveryProfile, ConvertsAndFfprobeReadsTheResult) {
 
 TEST(RealFfmpegFailures, ADirectoryInputOrAMissingOutputFolderIsAFailedConversion) {
   testing::ProgramSandbox sandbox;
-  sandbox.search_path = "/usr/bin:/bin";
+  sandbox.search_path = testing::real_tools_search_path();
   fs::create_directories(sandbox.path() / "a folder.mov");
   auto result = sandbox.run("ostrimo", {(sandbox.path() / "a folder.mov").string(), "-f", "MKV", "-p", "Copy Streams"});
   EXPECT_EQ(result.status, 1);

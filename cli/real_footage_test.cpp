@@ -49,7 +49,7 @@ double duration_of(const fs::path& file) {
 
 class RealFootage : public ::testing::Test {
  protected:
-  RealFootage() { sandbox.search_path = "/usr/bin:/bin"; }
+  RealFootage() { sandbox.search_path = testing::real_tools_search_path(); }
   testing::ProgramResult ostrimo(const Args& args) const { return sandbox.run("ostrimo", args); }
   testing::ProgramSandbox sandbox;
 };

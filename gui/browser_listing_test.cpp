@@ -1,8 +1,5 @@
 #include "gui/browser_listing.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +11,7 @@
 #include "platform/host_system.hpp"
 #include "testing/fake_drives.hpp"
 #include "testing/file_permissions.hpp"
+#include "testing/named_pipe.hpp"
 #include "testing/program_sandbox.hpp"
 #include "testing/test_seed.hpp"
 
@@ -48,6 +46,7 @@ std::vector<std::string> texts(const std::vector<FileRow>& rows) {
 
 // One folder with the cases that decide what is listed and in which order.
 TEST(BrowserListing, FoldersFirstThenMediaFilesByLowerCasedName) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "symbolic links and FIFOs are POSIX file system entries";
   TempDir dir;
   const fs::path& d = dir.path();
   for (const char* folder : {"b", "A", "c", ".cache", "💾 Backup"}) fs::create_directories(d / folder);
@@ -58,7 +57,7 @@ TEST(BrowserListing, FoldersFirstThenMediaFilesByLowerCasedName) {
   for (const char* skipped : {"notes.txt", ".mp4", "mp4", "trailing.", "clip.mp4.part"}) make_file(d / skipped, 10);
   fs::create_directory_symlink(d / "A", d / "link to A");
   fs::create_symlink(d / "missing.mp4", d / "clip.mp4");  // dangling: its size cannot be read
-  ASSERT_EQ(::mkfifo((d / "pipe.mp3").c_str(), 0600), 0);
+  ASSERT_TRUE(testing::make_named_pipe(d / "pipe.mp3"));
 
   const FolderListing listing = list_folder(d.string(), posix_system());
 

@@ -25,7 +25,7 @@ using V = WindowVariables;
 TEST(BrowserInWindowTest, EveryFolderShownIsRememberedAndAChosenFileProposesTheOutputName) {
   testing::XvfbDisplay display;
   testing::TempDir home, files;
-  ::setenv("HOME", home.path().c_str(), 1);
+  testing::set_home_folder(home.path());
   fs::create_directories(home.path() / "locked");
   std::ofstream(home.path() / "Trip (part 2).mp4").close();
   fs::resize_file(home.path() / "Trip (part 2).mp4", 1048576 * 3 / 2);

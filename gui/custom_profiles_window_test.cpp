@@ -33,7 +33,7 @@ std::vector<std::string> shown(ostrimo::testing::ScriptedDialogs& dialogs) {
 class CustomProfilesInWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);  // the browser panel lists a small folder
+    testing::set_home_folder(home.path());  // the browser panel lists a small folder
     auto opened = tk::TkSession::open("ostrimo_custom_profiles_test");
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<tk::TkSession>>(opened)) << std::get<std::string>(opened);
     session = std::move(std::get<std::unique_ptr<tk::TkSession>>(opened));

@@ -23,7 +23,7 @@ const std::string WRENCH = "\xF0\x9F\x94\xA7 ";
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("HOME", home.path().c_str(), 1);
+    testing::set_home_folder(home.path());
     auto opened = tk::TkSession::open("ostrimo_window_test");
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<tk::TkSession>>(opened)) << std::get<std::string>(opened);
     session = std::move(std::get<std::unique_ptr<tk::TkSession>>(opened));

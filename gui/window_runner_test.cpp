@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "gui/main_window.hpp"
+#include "platform/process_environment.hpp"
+#include "platform/utf8_path.hpp"
 #include "testing/program_sandbox.hpp"
 #include "testing/scripted_dialogs.hpp"
 #include "testing/xvfb_display.hpp"
@@ -51,8 +53,8 @@ TEST(WindowProgressTest, TimeFieldsGiveTheShareOfTheDurationCappedAtAHundred) {
 class WindowRunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("HOME", sandbox.path().c_str(), 1);
-    ::setenv("PATH", sandbox.search_path.c_str(), 1);
+    testing::set_home_folder(sandbox.path());
+    platform::set_environment_variable("PATH", sandbox.search_path);
     auto opened = tk::TkSession::open("ostrimo_runner_test");
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<tk::TkSession>>(opened)) << std::get<std::string>(opened);
     session = std::move(std::get<std::unique_ptr<tk::TkSession>>(opened));
@@ -107,7 +109,7 @@ class WindowRunnerTest : public ::testing::Test {
 
   ostrimo::testing::XvfbDisplay display;
   ostrimo::testing::ProgramSandbox sandbox{std::vector<std::string>{}};
-  const std::string real_path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  const std::string real_path = std::getenv("PATH") ? std::string(std::getenv("PATH")) : testing::real_tools_search_path();
   ostrimo::testing::ScriptedDialogs dialogs;
   std::unique_ptr<tk::TkSession> session;
   std::unique_ptr<MainWindow> window;
@@ -268,7 +270,7 @@ TEST_F(WindowRunnerTest, FailuresAreReportedTheirOutputRemovedAndTheControlsAlwa
   std::error_code ignored;
   fs::remove(media / "clip_converted.mp4", ignored);
   // ffmpeg killed by a signal halfway: an error like any failure, never a success.
-  sandbox.script("ffmpeg", {{"stderr", "frame=   10 fps=0.0 time=00:00:00.40 speed=0.8x\n"}, {"signal", SIGKILL}});
+  sandbox.script("ffmpeg", {{"stderr", "frame=   10 fps=0.0 time=00:00:00.40 speed=0.8x\n"}, {"signal", testing::killing_signal()}});
   convert_and_wait();
   const auto killed = dialogs.take_shown();
   ASSERT_EQ(killed.size(), 1u);
@@ -277,7 +279,7 @@ TEST_F(WindowRunnerTest, FailuresAreReportedTheirOutputRemovedAndTheControlsAlwa
   expect_idle_controls();
 
   // Neither ffmpeg nor ffprobe on the search path: the bar stays, the error names why.
-  ::setenv("PATH", (sandbox.path() / "nothing").c_str(), 1);
+  platform::set_environment_variable("PATH", platform::path_to_utf8(sandbox.path() / "nothing"));
   record_progress_texts();
   convert_and_wait();
   const auto shown = dialogs.take_shown();
@@ -326,7 +328,7 @@ TEST_F(WindowRunnerTest, ClosingTheWindowDuringAConversionStopsFfmpegRemovesItsO
 }
 
 TEST_F(WindowRunnerTest, ARealConversionOfAnOddSizedClipMovesTheBarAndSaysTheCopyWasPadded) {
-  ::setenv("PATH", real_path.c_str(), 1);
+  platform::set_environment_variable("PATH", real_path);
   const fs::path source = ostrimo::testing::sample_clip("window-odd.mkv", 3.0, 161, 121);
   fs::copy_file(source, media / "odd.mkv");
   start();

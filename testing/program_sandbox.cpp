@@ -1,5 +1,6 @@
 #include "testing/program_sandbox.hpp"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -9,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/child_process.hpp"
+#include "platform/host_system.hpp"
 #include "platform/process_environment.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -19,7 +21,27 @@ namespace ostrimo::testing {
 fs::path build_dir() {
   const char* dir = std::getenv("OSTRIMO_BUILD_DIR");
   if (!dir) throw std::runtime_error("OSTRIMO_BUILD_DIR is not set; run the tests through ctest");
-  return platform::path_from_utf8(dir);
+  // Absolute with its drive on Windows, where the variable holds a path from the
+  // build machine ("/work/build"), so children in other folders find it too.
+  return fs::absolute(platform::path_from_utf8(dir));
+}
+
+void set_home_folder(const fs::path& folder) {
+  platform::set_environment_variable(platform::HOST_IS_WINDOWS ? "USERPROFILE" : "HOME", platform::path_to_utf8(folder));
+}
+
+std::string real_tools_search_path() {
+  if (!platform::HOST_IS_WINDOWS) return "/usr/bin:/bin";
+  const char* path = std::getenv("PATH");
+  return path ? path : "";
+}
+
+int killing_signal() {
+#ifdef SIGKILL
+  return SIGKILL;
+#else
+  return SIGTERM;
+#endif
 }
 
 std::string read_file(const fs::path& path) {
@@ -57,7 +79,7 @@ ProgramSandbox::ProgramSandbox(std::vector<std::string> programs, const fs::path
     fs::copy_file(build_dir() / ("fake_media_tool" + suffix), bin() / (tool + suffix));
   }
   const char* real_path = std::getenv("PATH");
-  search_path = platform::path_to_utf8(bin()) + platform::search_path_separator() + (real_path ? real_path : "/usr/bin:/bin");
+  search_path = platform::path_to_utf8(bin()) + platform::search_path_separator() + (real_path ? std::string(real_path) : real_tools_search_path());
 }
 
 void ProgramSandbox::script(const std::string& tool, const nlohmann::json& script) const {
@@ -134,7 +156,13 @@ fs::path sample_clip(const std::string& name, double seconds, int width, int hei
   options.null_stdin = true;
   const auto result = platform::run(argv, options);
   if (!result.succeeded()) throw std::runtime_error("cannot make test clip " + name + ": " + result.err);
-  fs::rename(partial, clip);
+  std::error_code error;
+  fs::rename(partial, clip, error);
+  if (error) {
+    // Windows renames onto no existing file: another test made the clip meanwhile.
+    fs::remove(partial, error);
+    if (!fs::exists(clip)) throw std::runtime_error("cannot keep test clip " + name);
+  }
   return clip;
 }
 

@@ -17,6 +17,19 @@ std::filesystem::path build_dir();
 // one by the set-up script ("<build>-minimal").
 std::filesystem::path minimal_build_dir();
 
+// Makes `folder` this process's home folder (HOME; on Windows USERPROFILE), for the
+// window's browser and the program files that live there.
+void set_home_folder(const std::filesystem::path& folder);
+
+// The exit status, or number, a test may have the fake ffmpeg end with to stand for a
+// process killed from outside: SIGKILL where signals end processes, SIGTERM on Windows
+// (whose C runtime knows no SIGKILL and ends the process with status 3 on either).
+int killing_signal();
+
+// Where the real ffmpeg and ffprobe are found: /usr/bin and /bin, on Windows this
+// process's own search path (the test leg puts the Windows ffmpeg there).
+std::string real_tools_search_path();
+
 // The whole content of a file as bytes; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 

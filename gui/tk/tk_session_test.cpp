@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/host_system.hpp"
+
 #include "gui/tk/dialogs.hpp"
 #include "testing/xvfb_display.hpp"
 
@@ -130,6 +132,7 @@ TEST_F(TkSessionTest, ThePromptGivesTheTypedTextOrNothingWhenCancelled) {
 }
 
 TEST_F(TkSessionTest, TheYesNoQuestionGivesTheButtonPressed) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "Tk's message box is the system's own on Windows: no Tk button to press";
   auto dialogs = make_tk_dialogs(*tk);
   for (const std::string button : {"yes", "no"}) {
     const std::string path = ".__tk__messagebox." + button;
