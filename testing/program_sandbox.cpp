@@ -63,7 +63,9 @@ TempDir::~TempDir() {
 }
 
 fs::path TempDir::write(const std::string& relative, const std::string& content) const {
-  const fs::path file = path_ / platform::path_from_utf8(relative);
+  // In the system's own text form ("clips/a.mov" with backslashes on Windows), as the
+  // programs write paths.
+  const fs::path file = (path_ / platform::path_from_utf8(relative)).make_preferred();
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << content;
   return file;
