@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <thread>
+#include <vector>
 
+#include "platform/host_system.hpp"
 #include "testing/program_sandbox.hpp"
 
 namespace ostrimo {
@@ -109,9 +111,12 @@ TEST_F(Runner, AFileThatStoodThereBeforeStaysUnlessFfmpegWroteIt) {
 }
 
 TEST_F(Runner, RefusesToWriteOverItsInput) {
-  fs::create_symlink(input, sandbox.path() / "link.mov");
-  for (const std::string& output : {input, (sandbox.path() / "." / "in.mov").string(),
-                                   (sandbox.path() / "link.mov").string()}) {
+  std::vector<std::string> outputs = {input, (sandbox.path() / "." / "in.mov").string()};
+  if (!platform::HOST_IS_WINDOWS) {  // symbolic links need rights a Windows user lacks
+    fs::create_symlink(input, sandbox.path() / "link.mov");
+    outputs.push_back((sandbox.path() / "link.mov").string());
+  }
+  for (const std::string& output : outputs) {
     auto run = run_to("x.mkv");
     run.output = output;
     run.args.back() = output;

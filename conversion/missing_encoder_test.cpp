@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/host_system.hpp"
+
 namespace ostrimo {
 namespace {
 
@@ -129,6 +131,7 @@ TEST(MissingEncoderTest, WhatTheUserIsTold) {
 }
 
 TEST(MissingEncoderTest, DebiansFfmpegCanRunEveryProfile) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "the Windows test leg's ffmpeg is a small build without external encoders";
   const auto encoders = list_encoders();
   ASSERT_TRUE(encoders.has_value());
   for (const auto& format : FORMATS) {

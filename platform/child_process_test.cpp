@@ -52,9 +52,11 @@ TEST(ChildProcess, AChildPastItsTimeLimitIsKilled) {
     std::vector<std::string> argv;
     bool timed_out;
   } cases[] = {
-      {"captured, silent", Stream::capture, {"sh", "-c", "trap '' INT; echo started; exec sleep 60"}, true},
-      {"discarded", Stream::discard, {"sleep", "60"}, true},
-      {"in time", Stream::capture, {"echo", "done"}, false},
+      {"captured, silent", Stream::capture,
+       ON_WINDOWS ? stand_in({"hang", "started\n"}) : std::vector<std::string>{"sh", "-c", "trap '' INT; echo started; exec sleep 60"},
+       true},
+      {"discarded", Stream::discard, ON_WINDOWS ? stand_in({"hang", ""}) : std::vector<std::string>{"sleep", "60"}, true},
+      {"in time", Stream::capture, ON_WINDOWS ? stand_in({"write", "done\n"}) : std::vector<std::string>{"echo", "done"}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,7 +66,8 @@ TEST(ChildProcess, AChildPastItsTimeLimitIsKilled) {
     options.time_limit_seconds = 0.3;
     const auto result = run(c.argv, options);
     EXPECT_EQ(result.timed_out, c.timed_out);
-    EXPECT_EQ(result.status, c.timed_out ? 128 + 9 : 0);
+    // Ended by SIGKILL; on Windows by TerminateProcess with status 1.
+    EXPECT_EQ(result.status, c.timed_out ? (ON_WINDOWS ? 1 : 128 + 9) : 0);
     if (c.out == Stream::capture) {
       EXPECT_EQ(result.out, c.timed_out ? "started\n" : "done\n");
     }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/path_text.hpp"
+
 namespace ostrimo {
 namespace {
 
@@ -106,12 +108,14 @@ TEST(QueueItem, ExportsExactlyTheRecordKeysInOrder) {
   EXPECT_TRUE(bare->duration.is_absent());
   EXPECT_EQ(bare->to_dict().dump(),
             R"({"id":")" + bare->id +
-                R"(","input_file":"clips/a.mov","output_file":null,"format":"MP4",)"
+                R"(","input_file":)" + Json(normal_path("clips/a.mov")).dump() +
+                R"(,"output_file":null,"format":"MP4",)"
                 R"("profile":"Fast","status":"pending","progress":0,"error":null,)"
                 R"("estimated_size":null,"actual_size":null})");
   EXPECT_EQ(full->to_dict().dump(),
             R"({"id":")" + full->id +
-                R"(","input_file":"b.mkv","output_file":"out/b.mp3","format":"MP3",)"
+                R"(","input_file":"b.mkv","output_file":)" + Json(normal_path("out/b.mp3")).dump() +
+                R"(,"format":"MP3",)"
                 R"("profile":"High","status":"completed","progress":100,"error":"no stream",)"
                 R"("estimated_size":2048,"actual_size":4096})");
   EXPECT_EQ(queue.export_queue(), Json::array({bare->to_dict(), full->to_dict()}));

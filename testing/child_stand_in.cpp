@@ -5,6 +5,7 @@
 //   child_stand_in fill OUT ERR STATUS   writes OUT zero bytes to standard output, then
 //                                        ERR to standard error, and exits with STATUS
 //   child_stand_in pwd                   writes the working folder and a line feed
+//   child_stand_in hang TEXT             writes TEXT, then sleeps a minute (exit 1)
 //   child_stand_in wait-for-quit         reads standard input until "q", then writes
 //                                        "quit" and exits with status 0; at the end of
 //                                        its input it waits a minute to be stopped
@@ -43,6 +44,10 @@ int main(int argc, char** argv) {
     write(stdout, std::string(std::strtoul(args[1].c_str(), nullptr, 10), '\0'));
     write(stderr, std::string(std::strtoul(args[2].c_str(), nullptr, 10), '\0'));
     return std::atoi(args[3].c_str());
+  } else if (mode == "hang" && args.size() == 2) {
+    write(stdout, args[1]);
+    std::this_thread::sleep_for(std::chrono::minutes(1));
+    return 1;
   } else if (mode == "pwd") {
     write(stdout, ostrimo::platform::path_to_utf8(std::filesystem::current_path()) + "\n");
   } else if (mode == "wait-for-quit") {
