@@ -1,0 +1,14 @@
+# The platform layer's sources for this system, as OSTRIMO_PLATFORM_SOURCES (names
+# relative to this folder); the library here and the fuzz build both take them.
+if(WIN32)
+  set(OSTRIMO_PLATFORM_SOURCES child_process_win32.cpp interrupt_win32.cpp terminal_win32.cpp
+      file_locations_win32.cpp atomic_file_win32.cpp file_lock_win32.cpp local_time_win32.cpp
+      drives_win32.cpp shared_library_win32.cpp display_win32.cpp folder_reader_win32.cpp
+      cancel_token_win32.cpp error_text_win32.cpp win32_text.cpp process_environment_win32.cpp)
+else()
+  set(OSTRIMO_PLATFORM_SOURCES child_process_posix.cpp interrupt_posix.cpp terminal_posix.cpp
+      file_locations_posix.cpp atomic_file_posix.cpp file_lock_posix.cpp local_time_posix.cpp
+      drives_posix.cpp shared_library_posix.cpp display_posix.cpp folder_reader_posix.cpp
+      cancel_token_posix.cpp error_text_posix.cpp process_environment_posix.cpp)
+endif()
+list(APPEND OSTRIMO_PLATFORM_SOURCES local_time.cpp child_process.cpp utf8_path.cpp)
