@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/job_file.hpp"
+#include "common/path_text.hpp"
+#include "platform/host_system.hpp"
 #include "testing/program_sandbox.hpp"
 
 namespace ostrimo {
@@ -207,7 +209,7 @@ TEST_F(BatchRun, JobsRunInOrderWithHeadersAndSummary) {
   EXPECT_TRUE(ends_with(result.out, "\n\n" + SEPARATOR + "\n[*] Batch Processing Complete\n" + SEPARATOR +
                                         "\nSuccessful: 2/2\nFailed: 0/2\n"));
   ASSERT_EQ(sandbox.calls("ffmpeg").size(), 2u);
-  EXPECT_EQ(sandbox.calls("ffmpeg")[1].back(), "clips/b_converted.mkv");
+  EXPECT_EQ(sandbox.calls("ffmpeg")[1].back(), normal_path("clips/b_converted.mkv"));
 }
 
 // Job 2 of three fails in ffmpeg; by default the batch stops there.
@@ -287,6 +289,7 @@ TEST_F(BatchRun, JobValuesBecomeTheArgumentList) {
 }
 
 TEST_F(BatchRun, PreviewFromAJobFileIsAskedFor) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "on Windows the colour check always passes, so the preview is never declined";
   const Json values[] = {true, 2, 0.5, "yes"};
   for (std::size_t i = 0; i < std::size(values); ++i) {
     Json job = copy_job(clip(fmt::format("p{}.mov", i)));
@@ -353,6 +356,7 @@ TEST_F(BatchRun, FileListsConvertEveryFileAndSummarise) {
 
 // Ctrl+C during an item ends either batch at once with status 130, without a summary.
 TEST_F(BatchRun, InterruptStopsTheBatchAtOnce) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "the interrupting ffmpeg is a shell script that signals its parent";
   const fs::path log = sandbox.bin() / "interrupting-ffmpeg.log";
   {
     std::ofstream script(sandbox.bin() / "ffmpeg", std::ios::trunc);

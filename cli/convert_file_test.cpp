@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/path_text.hpp"
+#include "platform/host_system.hpp"
+#include "platform/process_environment.hpp"
 #include "testing/program_sandbox.hpp"
 #include "testing/small_disk.hpp"
 
@@ -74,7 +76,7 @@ TEST_F(ConvertFile, ArgumentListsFollowTheProfileAndClipRange) {
       {{"-f", "MKV", "-p", "Copy Streams", "-s", "0", "-e", "10"},
        {"ffmpeg", "-ss", "0", "-i", in, "-t", "10.0", "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
       {{"-f", "MKV", "-p", "Copy Streams", "-o", (sandbox.path() / "out" / "..//noext").string()},
-       {"ffmpeg", "-i", in, "-c:v", "copy", "-c:a", "copy", (sandbox.path() / "out/../noext").string()}},
+       {"ffmpeg", "-i", in, "-c:v", "copy", "-c:a", "copy", normal_path((sandbox.path() / "out/../noext").string())}},
   };
   for (const auto& c : cases) {
     sandbox.clear_calls("ffmpeg");
@@ -211,12 +213,16 @@ TEST_F(ConvertFile, MissingOrBrokenFfmpegIsNotRecorded) {
             std::string::npos);
   EXPECT_NE(result.out.find("   * macOS: brew install ffmpeg\n   * Linux: apt install ffmpeg\n"), std::string::npos);
 
-  const auto broken = sandbox.write("broken/ffmpeg", "not a program");
+  // Not executable: no execute permission, and on Windows no program in the file.
+  const auto broken = sandbox.write(std::string("broken/ffmpeg") + platform::executable_suffix(), "not a program");
   fs::permissions(broken, fs::perms::owner_read | fs::perms::owner_write);
   sandbox.search_path = broken.parent_path().string();
   result = convert({"-f", "MP4", "-p", "Fast H.264"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.out.find("[X] Error: Cannot start FFmpeg: Permission denied\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(platform::HOST_IS_WINDOWS ? "[X] Error: Cannot start FFmpeg: "
+                                                      : "[X] Error: Cannot start FFmpeg: Permission denied\n"),
+            std::string::npos)
+      << result.out;
   EXPECT_FALSE(fs::exists(sandbox.path() / "conversion_stats.json"));
 }
 
@@ -240,6 +246,7 @@ TEST_F(ConvertFile, FfmpegEndedByASignalIsAFailedConversion) {
 // byte): every record warns and the batch goes on, the estimates of the same run still
 // count the records it could not save, and the old file stays whole.
 TEST_F(ConvertFile, AFullDiskKeepsTheOldStatisticsAndWarnsAtEveryRecord) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "Windows has no private mounts for a small disk";
   const fs::path disk = sandbox.path() / "disk";
   fs::create_directories(disk);
   const fs::path program = disk / "ostrimo";
@@ -299,16 +306,19 @@ TEST_F(ConvertFile, AnExistingOutputIsNeverOverwrittenUnasked) {
 }
 
 TEST_F(ConvertFile, AnOutputThatIsTheInputIsRefusedBeforeAnythingRuns) {
-  fs::create_symlink(input, sandbox.path() / "clips" / "link.mov");
-  const struct {
+  struct Case {
     fs::path cwd;
     std::string output;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {sandbox.path(), "clips/in.mov"},
       {sandbox.path() / "clips", "./in.mov"},
       {sandbox.path(), (sandbox.path() / "clips" / ".." / "clips" / "in.mov").string()},
-      {sandbox.path(), "clips/link.mov"},
   };
+  if (!platform::HOST_IS_WINDOWS) {  // symbolic links need rights a Windows user lacks
+    fs::create_symlink(input, sandbox.path() / "clips" / "link.mov");
+    cases.push_back({sandbox.path(), "clips/link.mov"});
+  }
   for (const auto& c : cases) {
     const auto result = sandbox.run_in(c.cwd, "ostrimo", {input, "-f", "MKV", "-p", "Copy Streams", "-o", c.output});
     EXPECT_EQ(result.status, 1) << c.output;
@@ -323,11 +333,12 @@ TEST_F(ConvertFile, AnOutputThatIsTheInputIsRefusedBeforeAnythingRuns) {
 
 TEST_F(ConvertFile, NamesThatLookLikeOptionsOrProtocolsGoAsPlainFiles) {
   sandbox.write("-in.mov", "x");
-  sandbox.write("c:ol [1].mov", "x");
+  if (!platform::HOST_IS_WINDOWS) sandbox.write("c:ol [1].mov", "x");
   auto result = sandbox.run_in(sandbox.path(), "ostrimo", {"-f", "MKV", "-p", "Copy Streams", "--", "-in.mov"});
   EXPECT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(last_ffmpeg_call(), (Args{"ffmpeg", "-i", "file:-in.mov", "-c:v", "copy", "-c:a", "copy",
                                       "file:-in_converted.mkv"}));
+  if (platform::HOST_IS_WINDOWS) return;  // "c:ol" names a drive there, never a file
   result = sandbox.run_in(sandbox.path(), "ostrimo", {"c:ol [1].mov", "-f", "MKV", "-p", "Copy Streams"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(last_ffmpeg_call(), (Args{"ffmpeg", "-i", "file:c:ol [1].mov", "-c:v", "copy", "-c:a", "copy",
@@ -358,6 +369,7 @@ TEST_F(ConvertFile, OddPictureSizesAreRetriedPadded) {
 }
 
 TEST_F(ConvertFile, PreviewFallsBackWithoutATerminal) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "on Windows the colour check always passes, so the preview is never declined";
   const auto result = convert({"-f", "MKV", "-p", "Copy Streams", "--preview"});
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.out.find("\n[!] Color preview not available, falling back to standard progress\n\n"

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/host_system.hpp"
 #include "testing/program_sandbox.hpp"
 
 namespace ostrimo {
@@ -117,6 +118,7 @@ TEST_F(CliRun, HelpGoesToStandardOutput) {
 // ffmpeg byte for byte and the history stays readable JSON; names of formats and
 // profiles are refused with the bytes as given; nothing crashes.
 TEST_F(CliRun, BytesThatAreNotUtf8InEveryTextInput) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "Windows names files and arguments in UTF-16: no bytes outside UTF-8 reach us";
   const std::string latin1 = "caf\xe9 \xff.mov";
   sandbox.write(latin1, std::string(1000, 'v'));
   const struct {
@@ -161,6 +163,7 @@ TEST_F(CliRun, BytesThatAreNotUtf8InEveryTextInput) {
 // Output that cannot be written (a full disk under a redirection) ends the program with
 // one line on standard error, never an abort.
 TEST_F(CliRun, UnwritableOutputEndsWithAMessage) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "/dev/full, the always-full device, is Linux's";
   std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full",
                                    (sandbox.path() / "ostrimo").string(), "--batch"};
   for (int i = 0; i < 200; ++i) argv.push_back("missing" + std::to_string(i) + ".mov");

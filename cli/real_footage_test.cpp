@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/child_process.hpp"
+#include "platform/host_system.hpp"
 #include "testing/program_sandbox.hpp"
 
 namespace ostrimo {
@@ -92,6 +93,7 @@ TEST_F(RealFootage, ClipRangesCoverExactlyStartToEnd) {
 }
 
 TEST_F(RealFootage, SurroundWithSideChannelsBecomesWebM) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "the Windows test leg's ffmpeg has no VP9 or Opus encoder";
   const auto input = footage(sandbox, "film.mkv", "testsrc=size=64x48:rate=25:duration=1",
                              "sine=duration=1,aformat=channel_layouts=5.1(side)", {"-c:v", "ffv1", "-c:a", "flac"});
   const auto result = ostrimo({input.string(), "-f", "WebM", "-p", "Fast VP9"});

@@ -13,6 +13,7 @@
 #include "gui/main_window.hpp"
 #include "platform/process_environment.hpp"
 #include "platform/utf8_path.hpp"
+#include "platform/host_system.hpp"
 #include "testing/program_sandbox.hpp"
 #include "testing/scripted_dialogs.hpp"
 #include "testing/xvfb_display.hpp"
@@ -293,6 +294,7 @@ TEST_F(WindowRunnerTest, FailuresAreReportedTheirOutputRemovedAndTheControlsAlwa
 // A file whose name is not UTF-8 (as the browser hands it over) is converted under its
 // own bytes, and its output is written beside it under the proposed name.
 TEST_F(WindowRunnerTest, AFileNameThatIsNotUtf8IsConvertedUnderItsOwnBytes) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "Windows names files in UTF-16: no names outside UTF-8";
   const fs::path latin1 = media / "caf\xe9 \xff.mov";
   sandbox.write("media/caf\xe9 \xff.mov", "not really a video");
   start();
