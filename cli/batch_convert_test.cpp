@@ -380,7 +380,8 @@ TEST_F(BatchRun, InterruptStopsTheBatchAtOnce) {
   EXPECT_EQ(calls, 2);  // one per batch
 }
 
-// Both forms with the real ffmpeg, then the statistics report counts them.
+// Both forms with the real ffmpeg, then the statistics report counts them (profiles
+// whose encoders every ffmpeg has, the small Windows test build's too).
 TEST_F(BatchRun, RealConversionsAreRecorded) {
   const char* real_path = std::getenv("PATH");
   sandbox.search_path = real_path ? std::string(real_path) : testing::real_tools_search_path();
@@ -390,7 +391,7 @@ TEST_F(BatchRun, RealConversionsAreRecorded) {
   }
   const Json jobs = {
       {{"input", "a.mp4"}, {"format", "MP4"}, {"profile", "Fast H.264"}, {"start", 0.25}, {"end", 0.75}},
-      {{"input", "b.mp4"}, {"format", "Audio Only"}, {"profile", "MP3 Standard"}},
+      {{"input", "b.mp4"}, {"format", "Audio Only"}, {"profile", "AAC High Quality"}},
       {{"input", "c.mp4"}, {"format", "MKV"}, {"profile", "Copy Streams"}, {"output", "out/explicit.mkv"}},
   };
   fs::create_directories(sandbox.path() / "out");
@@ -399,14 +400,14 @@ TEST_F(BatchRun, RealConversionsAreRecorded) {
   EXPECT_TRUE(ends_with(json_run.out, "Successful: 3/3\nFailed: 0/3\n"));
   const auto list_run = sandbox.run("ostrimo", {"--batch", "a.mp4", "c.mp4", "-f", "MKV", "-p", "Copy Streams"});
   EXPECT_EQ(list_run.status, 0) << list_run.out;
-  for (const char* output : {"a_clip.mp4", "b_converted.mp3", "out/explicit.mkv", "a_converted.mkv", "c_converted.mkv"}) {
+  for (const char* output : {"a_clip.mp4", "b_converted.m4a", "out/explicit.mkv", "a_converted.mkv", "c_converted.mkv"}) {
     const fs::path file = sandbox.path() / output;
     EXPECT_TRUE(fs::is_regular_file(file) && fs::file_size(file) > 0) << output;
   }
   const auto stats = sandbox.run("ostrimo", {"--stats"});
   EXPECT_EQ(stats.status, 0);
   EXPECT_TRUE(contains(stats.out, "Total conversions: 5\n")) << stats.out;
-  EXPECT_TRUE(contains(stats.out, "  Audio Only - MP3 Standard\n    Conversions: 1\n")) << stats.out;
+  EXPECT_TRUE(contains(stats.out, "  Audio Only - AAC High Quality\n    Conversions: 1\n")) << stats.out;
   EXPECT_TRUE(contains(stats.out, "  MKV - Copy Streams\n    Conversions: 3\n")) << stats.out;
   EXPECT_TRUE(contains(stats.out, "  MP4 - Fast H.264\n    Conversions: 1\n")) << stats.out;
 }

@@ -12,6 +12,7 @@
 #include "catalogue/output_files.hpp"
 #include "conversion/missing_encoder.hpp"
 #include "platform/child_process.hpp"
+#include "platform/host_system.hpp"
 #include "platform/process_environment.hpp"
 #include "testing/program_sandbox.hpp"
 
@@ -112,7 +113,8 @@ TEST(RealFfmpegFailures, ADirectoryInputOrAMissingOutputFolderIsAFailedConversio
   EXPECT_EQ(result.status, 1);
   // ffmpeg's own reason stands between the failure and the hint.
   EXPECT_NE(result.out.find("\n[X] Conversion failed!\n[!] ffmpeg: " + (sandbox.path() / "a folder.mov").string() +
-                            ": Is a directory\n[!] Use --verbose for detailed error output\n"),
+                            (platform::HOST_IS_WINDOWS ? ": Permission denied" : ": Is a directory") +  // the C runtime's words
+                            "\n[!] Use --verbose for detailed error output\n"),
             std::string::npos)
       << result.out;
 

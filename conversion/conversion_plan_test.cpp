@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/path_text.hpp"
+
 namespace ostrimo {
 namespace {
 
@@ -61,20 +63,21 @@ TEST(ConversionPlan, ClipLengths) {
   }
 }
 
+// Paths come out in the system's own text form: backslashes on Windows.
 TEST(ConversionPlan, OutputPathsAndArgumentLists) {
   const FormatEntry& webm = *FORMATS.find("WebM");
   const FormatEntry& images = *FORMATS.find("Image Sequence");
   const FormatEntry& mp4 = *FORMATS.find("MP4");
   EXPECT_EQ(derive_output_path("/v/trip.mov", std::nullopt, mp4, *mp4.find_profile("Balanced H.264"), {}),
-            "/v/trip_converted.mp4");
+            join_path("/v", "trip_converted.mp4"));
   EXPECT_EQ(derive_output_path("/v/trip.mov", std::nullopt, mp4, *mp4.find_profile("Balanced H.264"), {"1", {}, {}}),
-            "/v/trip_clip.mp4");
+            join_path("/v", "trip_clip.mp4"));
   EXPECT_EQ(derive_output_path("/v/100% done.mp4", std::nullopt, images, *images.find_profile("PNG Sequence"), {}),
-            "/v/100%% done_converted_%04d.png");
+            join_path("/v", "100%% done_converted_%04d.png"));
   EXPECT_EQ(derive_output_path("/v/100% done.mp4", std::nullopt, webm, *webm.find_profile("Fast VP9"), {}),
-            "/v/100% done_converted.webm");
+            join_path("/v", "100% done_converted.webm"));
   EXPECT_EQ(derive_output_path("/v/a.mp4", std::string("x/%d.png"), images, *images.find_profile("PNG Sequence"), {}),
-            "x/%d.png");
+            normal_path("x/%d.png"));
 
   EXPECT_EQ(compose_ffmpeg_args("in.mov", "out.webm", *webm.find_profile("Balanced VP9"), {}),
             (Args{"ffmpeg", "-i", "in.mov", "-c:v", "libvpx-vp9", "-crf", "32", "-speed", "2", "-c:a", "libopus",
