@@ -286,6 +286,7 @@ TEST_F(FileBrowserTest, AFolderThatCannotBeReadStaysShownAndRemembered) {
 class DrivePickerTest : public FileBrowserTest {
  protected:
   void SetUp() override {
+    if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "folders named \"C:\\\" stand for drives: only POSIX names hold them";
     FileBrowserTest::SetUp();
     fs::current_path(dir.path());
     // "C:\\Videos" is one name here, beside the folder "C:\\" that holds "Videos".

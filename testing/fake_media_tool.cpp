@@ -12,7 +12,8 @@
 //                 name writes `frames` numbered files (default 3)
 //   runs          array of objects; entry n overrides the members above for call n
 //   fail_if_arg   a text: any argument containing it makes the call exit 1
-//   sleep_ms      pause before exiting
+//   sleep_ms      pause before exiting; on Windows the key "q" on standard input ends
+//                 the pause and the call with status 0, as it stops ffmpeg there
 //   missing_encoders  names of encoders this ffmpeg lacks: a call with one of them as an
 //                 argument says "Unknown encoder '<name>'" on stderr and exits 1 without
 //                 output, as ffmpeg 5.1 does; "-encoders" prints a short excerpt of the
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -36,6 +38,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/file_locations.hpp"
+#include "platform/host_system.hpp"
 #include "platform/terminal.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -168,6 +171,13 @@ int main(int argc, char** argv) {
     write_output(args.back(), script.value("output_bytes", std::size_t{2048}), script.value("frames", 3));
   }
   if (script.contains("sleep_ms")) {
+    if (ostrimo::platform::HOST_IS_WINDOWS) {
+      std::thread([] {
+        for (int c; (c = std::getchar()) != EOF;) {
+          if (c == 'q') std::_Exit(0);
+        }
+      }).detach();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(script["sleep_ms"].get<int>()));
   }
   if (script.contains("signal")) {
