@@ -64,15 +64,6 @@ std::wstring command_line(const std::vector<std::string>& argv) {
   return line;
 }
 
-std::wstring environment(const wchar_t* name) {
-  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-  if (size == 0) return {};
-  std::wstring value(size, L'\0');
-  const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
-  value.resize(length < size ? length : 0);
-  return value;
-}
-
 bool is_file(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -93,7 +84,7 @@ std::vector<std::wstring> split(const std::wstring& list, wchar_t separator) {
 // makes it one ("ffmpeg" finds "ffmpeg.exe").
 std::wstring with_program_extension(const std::wstring& base) {
   if (is_file(base)) return base;
-  std::wstring extensions = environment(L"PATHEXT");
+  std::wstring extensions = win32::environment(L"PATHEXT");
   if (extensions.empty()) extensions = L".COM;.EXE;.BAT;.CMD";
   for (const auto& extension : split(extensions, L';')) {
     if (!extension.empty() && is_file(base + extension)) return base + extension;
@@ -107,7 +98,7 @@ std::wstring with_program_extension(const std::wstring& base) {
 // CreateProcessW would. Empty when there is none.
 std::wstring find_program(const std::wstring& name) {
   if (name.find_first_of(L"\\/:") != std::wstring::npos) return with_program_extension(name);
-  for (auto folder : split(environment(L"PATH"), L';')) {
+  for (auto folder : split(win32::environment(L"PATH"), L';')) {
     if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') folder = folder.substr(1, folder.size() - 2);
     if (folder.empty()) folder = L".";
     if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';

@@ -10,15 +10,6 @@
 namespace ostrimo::platform {
 namespace {
 
-std::wstring environment(const wchar_t* name) {
-  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-  if (size == 0) return {};
-  std::wstring value(size, L'\0');
-  const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
-  value.resize(length < size ? length : 0);
-  return value;
-}
-
 std::wstring current_directory() {
   const DWORD size = GetCurrentDirectoryW(0, nullptr);
   std::wstring folder(size, L'\0');
@@ -67,17 +58,17 @@ std::string executable_directory() {
 }
 
 std::string home_directory() {
-  std::wstring home = environment(L"USERPROFILE");
+  std::wstring home = win32::environment(L"USERPROFILE");
   if (home.empty()) {
-    const std::wstring drive = environment(L"HOMEDRIVE");
-    const std::wstring path = environment(L"HOMEPATH");
+    const std::wstring drive = win32::environment(L"HOMEDRIVE");
+    const std::wstring path = win32::environment(L"HOMEPATH");
     if (!drive.empty() && !path.empty()) home = drive + path;
   }
   return win32::utf8(home);
 }
 
 std::string user_data_directory() {
-  std::wstring roaming = environment(L"APPDATA");
+  std::wstring roaming = win32::environment(L"APPDATA");
   if (roaming.empty()) {
     const std::wstring home = win32::wide(home_directory());
     if (home.empty()) return "";

@@ -40,4 +40,13 @@ std::string error_text(DWORD code, const std::string& subject) {
   return text;
 }
 
+std::wstring environment(const wchar_t* name) {
+  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return {};
+  std::wstring value(size, L'\0');
+  const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
+  value.resize(length < size ? length : 0);
+  return value;
+}
+
 }  // namespace ostrimo::platform::win32

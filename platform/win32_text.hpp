@@ -21,6 +21,9 @@ std::string error_text(DWORD code);
 // "{error_text}: {subject}", as file errors name their file.
 std::string error_text(DWORD code, const std::string& subject);
 
+// The value of an environment variable of this process; empty when it is not set.
+std::wstring environment(const wchar_t* name);
+
 // A handle closed when the object goes; null and INVALID_HANDLE_VALUE both mean none.
 class Handle {
  public:
