@@ -37,14 +37,21 @@ def read_json(path):
         return json.loads(f.read().decode("utf-8"))
 
 
+def read_document(path, before):
+    """The JSON document at path, or None and why: "missing" only when a save came before."""
+    if not os.path.exists(path):
+        return None, ("missing" if before else None)
+    try:
+        return read_json(path), None
+    except (ValueError, UnicodeDecodeError) as error:
+        return None, f"not JSON: {error}"
+
+
 def stats_problem(path, before):
     """What is wrong with the statistics file, or None; and its number of records."""
-    if not os.path.exists(path):
-        return ("missing" if before else None), 0
-    try:
-        document = read_json(path)
-    except (ValueError, UnicodeDecodeError) as error:
-        return f"not JSON: {error}", 0
+    document, problem = read_document(path, before)
+    if document is None:
+        return problem, 0
     records = document.get("conversions") if isinstance(document, dict) else None
     if not isinstance(records, list) or not isinstance(document.get("summary"), dict):
         return "wrong shape", 0
@@ -59,12 +66,9 @@ def stats_problem(path, before):
 
 
 def settings_problem(path, before):
-    if not os.path.exists(path):
-        return ("missing" if before else None), 0
-    try:
-        document = read_json(path)
-    except (ValueError, UnicodeDecodeError) as error:
-        return f"not JSON: {error}", 0
+    document, problem = read_document(path, before)
+    if document is None:
+        return problem, 0
     match = re.fullmatch(r"/videos/save-(\d+)/(x*)", str(document.get("last_path", "")))
     if not isinstance(document, dict) or not match:
         return "wrong shape", 0
