@@ -35,7 +35,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 windows_path() { local path; path=$(readlink -f "$1"); echo "Z:${path//\//\\}"; }
 export WINEPATH="$(windows_path "$CACHE/current/ffmpeg/bin")"
 
-# One persistent Wine server for the leg, warmed up before the first test runs.
+# One persistent Wine server for the leg, warmed up before the first test runs (the
+# server needs the prefix folder; the first program fills it).
+mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k || true' EXIT
 wine cmd /c exit

@@ -159,23 +159,27 @@ build_ffmpeg() {
   # x264 builds only inside its source tree.
   mkdir -p "$work/ffmpeg"
   cp -a "$x264" "$work/x264"
+  # 8-bit only: no profile asks x264 for more, and each further depth builds the encoder again.
   (cd "$work/x264" && CC=$HOST-gcc-posix ./configure --host=$HOST --cross-prefix=$HOST- \
      --prefix="$work/x264-prefix" --enable-static --disable-cli --disable-asm --disable-opencl \
+     --bit-depth=8 \
      --disable-avs --disable-swscale --disable-lavf --disable-ffms --disable-gpac --disable-lsmash \
      && make -j"$JOBS" && make install)
   # Only what the program's tests and its H.264/AAC profiles use, plus the decoders and
-  # formats of common footage, all from ffmpeg's own code.
+  # formats of common footage, all from ffmpeg's own code. This ffmpeg only serves the
+  # tests (the package leaves ffmpeg to the user), so the large decoders of codecs it
+  # cannot write (HEVC, VP8/VP9, Opus, Vorbis, Theora) stay out.
   local enable=(
     --enable-encoder=libx264,aac,ac3,flac,mp2,pcm_s16le,pcm_s16be,pcm_s24le,pcm_f32le,png,gif,tiff
     --enable-encoder=mpeg4,mpeg2video,ffv1,flv,prores_ks,rawvideo,wrapped_avframe,mjpeg
-    --enable-decoder=h264,hevc,aac,ac3,mp2,mp3,flac,vorbis,opus,theora,vp8,vp9,mpeg4,mpeg1video
+    --enable-decoder=h264,aac,ac3,mp2,mp3,flac,mpeg4,mpeg1video
     --enable-decoder=mpeg2video,ffv1,flv,prores,png,gif,tiff,mjpeg,rawvideo,wrapped_avframe,'pcm_*'
     --enable-muxer=mp4,mov,ipod,matroska,webm,avi,flv,gif,image2,wav,aiff,flac,mp3,adts,ac3,null,rawvideo
-    --enable-muxer=mpegts,ogg,framecrc,framemd5
+    --enable-muxer=mpegts,mpeg1system,mpeg2vob,mpeg2dvd,ogg,framecrc,framemd5
     --enable-demuxer=mov,matroska,avi,flv,wav,aiff,flac,mp3,aac,ac3,ogg,image2,mpegts,mpegps,gif,rawvideo
-    --enable-demuxer=h264,hevc,concat
-    --enable-parser=h264,hevc,aac,ac3,mpegaudio,flac,vorbis,opus,vp8,vp9,mpeg4video,mpegvideo,png,mjpeg,gif
-    --enable-bsf=aac_adtstoasc,h264_mp4toannexb,hevc_mp4toannexb,extract_extradata,vp9_superframe
+    --enable-demuxer=h264,concat,mpegvideo,m4v  # the raw ones also tell what a program stream carries
+    --enable-parser=h264,aac,ac3,mpegaudio,flac,mpeg4video,mpegvideo,png,mjpeg,gif
+    --enable-bsf=aac_adtstoasc,h264_mp4toannexb,extract_extradata
     --enable-protocol=file,pipe
     --enable-indev=lavfi
     --enable-filter=testsrc,testsrc2,sine,anullsrc,color,nullsrc,scale,fps,split,palettegen,paletteuse
@@ -188,8 +192,13 @@ build_ffmpeg() {
      --pkg-config-flags=--static --disable-autodetect --enable-w32threads --enable-zlib \
      --disable-x86asm --enable-gpl --enable-libx264 --enable-static --disable-shared --disable-doc \
      --disable-ffplay --disable-network --disable-debug --disable-everything "${enable[@]}" \
-     --extra-ldflags=-static \
-     && make -j"$JOBS" && make install)
+     --extra-ldflags=-static) | tee "$work/configure.log"
+  # A misspelt component is only a warning to configure, and a test failure much later.
+  if grep "did not match anything" "$work/configure.log"; then
+    echo "ffmpeg's configure did not know a component above" >&2
+    return 1
+  fi
+  (cd "$work/ffmpeg" && make -j"$JOBS" && make install)
   rm -rf "$prefix/include" "$prefix/lib" "$prefix/share"
 }
 
@@ -201,5 +210,5 @@ TK_VERSION=$(source_version tk8.6)
 build_part tcltk build_tcltk "$TCL_VERSION-$TK_VERSION-r1"
 FFMPEG_VERSION=$(source_version ffmpeg)
 X264_VERSION=$(source_version x264)
-build_part ffmpeg build_ffmpeg "$FFMPEG_VERSION-$X264_VERSION-r1"
+build_part ffmpeg build_ffmpeg "$FFMPEG_VERSION-$X264_VERSION-r4"
 echo "Windows dependencies ready in $CACHE"
