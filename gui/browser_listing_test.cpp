@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "common/path_text.hpp"
 #include "common/utf8_text.hpp"
 #include "platform/host_system.hpp"
+#include "platform/utf8_path.hpp"
 #include "testing/fake_drives.hpp"
 #include "testing/file_permissions.hpp"
 #include "testing/named_pipe.hpp"
@@ -117,24 +119,27 @@ TEST(BrowserListing, RandomFoldersSortStablyByLowerCasedName) {
         name += (random() & 1) ? letter.first : letter.second;
       }
       name += endings[random() % std::size(endings)];
-      if (fs::exists(dir.path() / name)) continue;
+      if (platform::HOST_IS_WINDOWS && name.back() == ' ') continue;  // Windows drops trailing spaces
+      const fs::path path = dir.at(name);
+      if (fs::exists(path)) continue;
       if (random() % 3 == 0) {
-        fs::create_directory(dir.path() / name);
+        fs::create_directory(path);
       } else {
-        make_file(dir.path() / name, 0);
+        make_file(path, 0);
       }
     }
     // What the listing must show, in the directory's own order.
     std::vector<std::string> folders, files;
     for (const auto& entry : fs::directory_iterator(dir.path())) {
-      const std::string name = entry.path().filename().string();
+      const std::string name = platform::path_to_utf8(entry.path().filename());
       if (entry.is_directory()) folders.push_back(name);
       else if (is_media_name(name)) files.push_back(name);
     }
     const FolderListing listing = list_folder(dir.path().string(), posix_system());
     const auto check = [&](std::vector<std::string> shown, const std::vector<std::string>& listed) {
       ASSERT_TRUE(std::is_permutation(shown.begin(), shown.end(), listed.begin(), listed.end()))
-          << "round " << round;
+          << "round " << round << ": shown " << ::testing::PrintToString(shown) << ", listed "
+          << ::testing::PrintToString(listed);
       for (std::size_t i = 1; i < shown.size(); ++i) {
         const std::string before = to_lower_text(shown[i - 1]), after = to_lower_text(shown[i]);
         ASSERT_LE(before, after) << "round " << round;
@@ -147,7 +152,7 @@ TEST(BrowserListing, RandomFoldersSortStablyByLowerCasedName) {
     };
     std::vector<std::string> shown_folders, shown_files;
     for (const auto& row : listing.folder_rows) shown_folders.push_back(folder_name_of_row(row.text));
-    for (const auto& row : listing.file_rows) shown_files.push_back(fs::path(row.path).filename().string());
+    for (const auto& row : listing.file_rows) shown_files.push_back(file_name(row.path));
     check(shown_folders, folders);
     check(shown_files, files);
   }
@@ -156,29 +161,35 @@ TEST(BrowserListing, RandomFoldersSortStablyByLowerCasedName) {
 // Every name lists as itself and its row keeps the file's own path; names that are not
 // UTF-8 list readably.
 TEST(BrowserListing, AwkwardNamesListAsThemselves) {
-  const struct {
+  struct Case {
     std::string name;
     std::string shown;
-  } cases[] = {
-      {"my clip [1] {x} $HOME \\n; rm.mp4", "my clip [1] {x} $HOME \\n; rm.mp4"},
+  };
+  std::vector<Case> cases = {
       {"-rf.mkv", "-rf.mkv"},
       {"Überfahrt é 🎬.webm", "Überfahrt é 🎬.webm"},
       {"📁 not a folder.mp4", "📁 not a folder.mp4"},
-      {"💾 D:.mp3", "💾 D:.mp3"},
       {"a (b) (c.mp4", "a (b) (c.mp4"},
-      {"caf\xe9.mp4", "caf\xef\xbf\xbd.mp4"},
   };
+  // Only POSIX names hold a backslash, a colon and bytes that are not UTF-8.
+  if (platform::HOST_IS_WINDOWS) {
+    cases.push_back({"my clip [1] {x} $HOME ; rm.mp4", "my clip [1] {x} $HOME ; rm.mp4"});
+  } else {
+    cases.push_back({"my clip [1] {x} $HOME \\n; rm.mp4", "my clip [1] {x} $HOME \\n; rm.mp4"});
+    cases.push_back({"💾 D:.mp3", "💾 D:.mp3"});
+    cases.push_back({"caf\xe9.mp4", "caf\xef\xbf\xbd.mp4"});
+  }
   for (const auto& c : cases) {
     TempDir dir;
-    make_file(dir.path() / c.name, MIB);
-    fs::create_directory(dir.path() / ("dir " + c.name));
+    make_file(dir.at(c.name), MIB);
+    fs::create_directory(dir.at("dir " + c.name));
     const FolderListing listing = list_folder(dir.path().string(), posix_system());
     ASSERT_EQ(listing.file_rows.size(), 1u) << c.shown;
     EXPECT_EQ(listing.file_rows[0].text, c.shown + " (1.0 MB)");
-    EXPECT_EQ(listing.file_rows[0].path, (dir.path() / c.name).string());
+    EXPECT_EQ(listing.file_rows[0].path, join_path(dir.path().string(), c.name));
     ASSERT_EQ(listing.folder_rows.size(), 1u) << c.shown;
     EXPECT_EQ(listing.folder_rows[0].text, "📁 dir " + c.shown);
-    EXPECT_EQ(listing.folder_rows[0].target, (dir.path() / ("dir " + c.name)).string());
+    EXPECT_EQ(listing.folder_rows[0].target, join_path(dir.path().string(), "dir " + c.name));
   }
 }
 
@@ -268,12 +279,12 @@ TEST(BrowserListing, InitialFolder) {
     std::optional<std::string> initial;
     const char* expected;  // "H" for the home directory
   } posix_cases[] = {
-      {existing, nullptr}, {std::nullopt, "H"}, {"", "H"}, {existing + "/nowhere", "H"},
+      {existing, nullptr}, {std::nullopt, "H"}, {"", "H"}, {join_path(existing, "nowhere"), "H"},
   };
   for (const auto& c : posix_cases) {
     EXPECT_EQ(initial_folder(c.initial, posix_system(home)), c.expected ? home : existing);
   }
-  EXPECT_EQ(initial_folder((dir.path() / "file.mkv").string(), posix_system(home)), existing + "/file.mkv");
+  EXPECT_EQ(initial_folder(join_path(existing, "file.mkv"), posix_system(home)), join_path(existing, "file.mkv"));
 
   FakeDrives drives;
   const BrowserSystem windows{true, &drives, home};
@@ -287,7 +298,9 @@ TEST(BrowserListing, InitialFolder) {
   EXPECT_EQ(initial_folder(std::nullopt, BrowserSystem{true, &drives, existing + "/gone"}), "C:\\");
 }
 
-TEST(BrowserListing, FolderTextsAndParents) {
+TEST(BrowserListing, FolderTextsAndParentsWithoutDriveLetters) {
+  if (platform::HOST_IS_WINDOWS)
+    GTEST_SKIP() << "without drive letters folder texts follow this system's path rules, on Windows drive-letter ones";
   const struct {
     const char* typed;
     const char* text;
@@ -301,6 +314,11 @@ TEST(BrowserListing, FolderTextsAndParents) {
     EXPECT_EQ(folder_text(c.typed, false), c.text) << c.typed;
     EXPECT_EQ(parent_folder(c.text, false), c.parent) << c.typed;
   }
+  EXPECT_EQ(join_folder("/", "x", false), "/x");
+  EXPECT_EQ(join_folder(".", "x", false), "x");
+}
+
+TEST(BrowserListing, FolderParentsAndJoinsWithDriveLetters) {
   const struct {
     const char* folder;
     const char* parent;
@@ -310,8 +328,7 @@ TEST(BrowserListing, FolderTextsAndParents) {
   for (const auto& c : windows_cases) EXPECT_EQ(parent_folder(c.folder, true), c.parent) << c.folder;
   EXPECT_EQ(join_folder("C:\\", "x", true), "C:\\x");
   EXPECT_EQ(join_folder("C:\\a", "x", true), "C:\\a\\x");
-  EXPECT_EQ(join_folder("/", "x", false), "/x");
-  EXPECT_EQ(join_folder(".", "x", false), "x");
+  EXPECT_EQ(join_folder(".", "x", true), "x");
 }
 
 TEST(BrowserListing, CheckingATypedFolder) {
@@ -332,6 +349,11 @@ TEST(BrowserListing, CheckingATypedFolder) {
   };
   for (const auto& c : cases) {
     const FolderCheck check = check_folder(c.path);
+    // Wine reads a name longer than Windows allows as missing, Windows itself refuses it.
+    if (platform::HOST_IS_WINDOWS && c.outcome == FolderCheck::Outcome::failed) {
+      EXPECT_NE(check.outcome, FolderCheck::Outcome::folder);
+      continue;
+    }
     EXPECT_EQ(check.outcome, c.outcome) << c.path;
     EXPECT_EQ(check.failure_text, c.failure) << c.path;
   }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/path_text.hpp"
 #include "gui/tk/dialogs.hpp"
 #include "gui/tk/tk_session.hpp"
 #include "platform/host_system.hpp"
@@ -62,7 +63,12 @@ class FileBrowserTest : public ::testing::Test {
     browser->refresh_view();
     tk->update();
   }
-  BrowserSystem posix(const fs::path& home) { return {false, nullptr, home.string()}; }
+  // This machine's browser rules and drives, with a home folder of the test's own.
+  BrowserSystem this_machine(const fs::path& home) {
+    BrowserSystem system = this_system();
+    system.home = home.string();
+    return system;
+  }
 
   Texts rows(const std::string& list) {
     Texts out;
@@ -113,31 +119,34 @@ class FileBrowserTest : public ::testing::Test {
 TEST_F(FileBrowserTest, ListsAFolderAndSelectsFilesByTheirOwnPaths) {
   testing::TempDir dir;
   const fs::path& d = dir.path();
-  for (const char* folder : {"b", "A", "c", ".cache", "💾 Backup"}) fs::create_directories(d / folder);
+  for (const char* folder : {"b", "A", "c", ".cache", "💾 Backup"}) fs::create_directories(dir.at(folder));
   make_file(d / "Trip (part 2).mp4", 1048576 * 3 / 2);
   make_file(d / "empty.mp4", 0);
   make_file(d / "MOVIE.MKV", 1048576);
   for (const char* skipped : {"notes.txt", ".mp4", "mp4"}) make_file(d / skipped, 1);
-  fs::create_symlink(d / "gone.mp4", d / "clip.mp4");
-  const std::string awkward[] = {"x [exec rm -rf y] {z} $HOME \\ ; w.webm", "-rf.mov", "📁 fake.mp4",
-                                 "Überfahrt 🎬.mkv", "bad \xe9 byte.mp3"};
-  for (const std::string& name : awkward) make_file(d / name, 0);
+  // A dangling link is left out; a backslash and bytes that are not UTF-8 are only
+  // names on POSIX systems, so Windows gets UTF-8 names in their places.
+  const bool posix = !platform::HOST_IS_WINDOWS;
+  if (posix) fs::create_symlink(d / "gone.mp4", d / "clip.mp4");
+  const std::string tcl_like = posix ? "x [exec rm -rf y] {z} $HOME \\ ; w.webm" : "x [exec rm -rf y] {z} $HOME ; w.webm";
+  const std::string bad_bytes = posix ? "bad \xe9 byte.mp3" : "bad é byte.mp3";
+  const std::string awkward[] = {tcl_like, "-rf.mov", "📁 fake.mp4", "Überfahrt 🎬.mkv", bad_bytes};
+  for (const std::string& name : awkward) make_file(dir.at(name), 0);
 
-  open_browser(d.string(), posix(d));
+  open_browser(d.string(), this_machine(d));
   EXPECT_EQ(path_field(), d.string());
   EXPECT_EQ(remembered, Texts{d.string()});
   EXPECT_EQ(rows(browser->folder_list), (Texts{"📁 .cache", "📁 A", "📁 b", "📁 c", "📁 💾 Backup"}));
   EXPECT_EQ(rows(browser->file_list),
-            (Texts{"-rf.mov (0.0 MB)", "bad \xef\xbf\xbd byte.mp3 (0.0 MB)", "empty.mp4 (0.0 MB)",
-                   "MOVIE.MKV (1.0 MB)", "Trip (part 2).mp4 (1.5 MB)",
-                   "x [exec rm -rf y] {z} $HOME \\ ; w.webm (0.0 MB)", "Überfahrt 🎬.mkv (0.0 MB)",
-                   "📁 fake.mp4 (0.0 MB)"}));
+            (Texts{"-rf.mov (0.0 MB)", (posix ? "bad \xef\xbf\xbd byte.mp3" : bad_bytes) + " (0.0 MB)",
+                   "empty.mp4 (0.0 MB)", "MOVIE.MKV (1.0 MB)", "Trip (part 2).mp4 (1.5 MB)", tcl_like + " (0.0 MB)",
+                   "Überfahrt 🎬.mkv (0.0 MB)", "📁 fake.mp4 (0.0 MB)"}));
   EXPECT_EQ(count_label(), "8 media file(s)");
   EXPECT_TRUE(take_boxes(dialogs).empty());
 
   // Every row selects its own file, by a double-click or by Select File.
-  const Texts files = {"-rf.mov", "bad \xe9 byte.mp3", "empty.mp4", "MOVIE.MKV", "Trip (part 2).mp4",
-                       awkward[0], "Überfahrt 🎬.mkv", "📁 fake.mp4"};
+  const Texts files = {"-rf.mov", bad_bytes, "empty.mp4", "MOVIE.MKV", "Trip (part 2).mp4",
+                       tcl_like, "Überfahrt 🎬.mkv", "📁 fake.mp4"};
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (i % 2 == 0) {
       double_click(browser->file_list, static_cast<int>(i));
@@ -146,8 +155,8 @@ TEST_F(FileBrowserTest, ListsAFolderAndSelectsFilesByTheirOwnPaths) {
       click(browser->select_button);
     }
     ASSERT_EQ(selected.size(), i + 1);
-    EXPECT_EQ(selected.back(), (d / files[i]).string());
-    EXPECT_EQ(tk->get_var("filename"), (d / files[i]).string());
+    EXPECT_EQ(selected.back(), join_path(d.string(), files[i]));
+    EXPECT_EQ(tk->get_var("filename"), join_path(d.string(), files[i]));
   }
 
   // Two rows selected: the upper one counts. None: nothing happens.
@@ -168,7 +177,7 @@ TEST_F(FileBrowserTest, ListsAFolderAndSelectsFilesByTheirOwnPaths) {
 
   // A folder named like a drive row is entered as a folder.
   double_click(browser->folder_list, 4);
-  EXPECT_EQ(path_field(), (d / "💾 Backup").string());
+  EXPECT_EQ(path_field(), join_path(d.string(), "💾 Backup"));
   EXPECT_EQ(count_label(), "0 media file(s)");
   EXPECT_TRUE(rows(browser->folder_list).empty());
 }
@@ -179,7 +188,7 @@ TEST_F(FileBrowserTest, Navigates) {
   fs::create_directories(d / "A" / "deeper");
   fs::create_directories(d / "odd [name] {x} $y");
   make_file(d / "A" / "clip.mp4", 1);
-  open_browser(std::nullopt, posix(d / "A"));  // no remembered folder: home
+  open_browser(std::nullopt, this_machine(d / "A"));  // no remembered folder: home
   EXPECT_EQ(path_field(), (d / "A").string());
 
   click(browser->up_button);
@@ -191,8 +200,9 @@ TEST_F(FileBrowserTest, Navigates) {
   EXPECT_EQ(path_field(), (d / "A").string());
   EXPECT_EQ(rows(browser->file_list), Texts{"clip.mp4 (0.0 MB)"});
 
-  // Typed paths: a folder, a file, nothing there, a name too long, the working folder.
-  type_path((d / "A" / "deeper").string() + "/");
+  // Typed paths: a folder, a file, nothing there, the working folder. A POSIX folder
+  // text drops a trailing separator; one with drive letters stays as typed.
+  type_path((d / "A" / "deeper").string() + (platform::HOST_IS_WINDOWS ? "" : "/"));
   EXPECT_EQ(path_field(), (d / "A" / "deeper").string());
   for (const std::string& typed : {(d / "A" / "clip.mp4").string(), std::string("/no/such/place")}) {
     type_path(typed);
@@ -200,14 +210,34 @@ TEST_F(FileBrowserTest, Navigates) {
     EXPECT_EQ(path_field(), typed);  // the field keeps what was typed
     EXPECT_EQ(browser->current_path(), (d / "A" / "deeper").string());
   }
-  type_path("/" + std::string(300, 'n'));
-  EXPECT_EQ(take_boxes(dialogs), Texts{"Error: Cannot navigate to path: File name too long"});
   fs::current_path(d / "A");
   type_path("");
   EXPECT_EQ(path_field(), ".");
   EXPECT_EQ(rows(browser->folder_list), Texts{"📁 deeper"});
   double_click(browser->file_list, 0);
   EXPECT_EQ(selected, Texts{"clip.mp4"});
+
+  // The classic file dialog's choice: a file shows its folder; nothing there changes nothing.
+  browser->set_path((d / "A" / "clip.mp4").string());
+  EXPECT_EQ(browser->current_path(), (d / "A").string());
+  browser->set_path((d / "missing" / "x.mp4").string());
+  EXPECT_EQ(browser->current_path(), (d / "A").string());
+  EXPECT_TRUE(take_boxes(dialogs).empty());
+}
+
+// What only POSIX systems have: the root "/" that Drives shows, a name longer than the
+// system allows, and folder names that are not UTF-8.
+TEST_F(FileBrowserTest, NavigatesThePosixRootAndNamesThatAreNotUtf8) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "no root \"/\", no names that are not UTF-8 on Windows";
+  testing::TempDir dir;
+  const fs::path& d = dir.path();
+  make_file(d / "A" / "clip.mp4", 1);
+  open_browser(std::nullopt, this_machine(d / "A"));
+
+  type_path("/" + std::string(300, 'n'));
+  EXPECT_EQ(take_boxes(dialogs), Texts{"Error: Cannot navigate to path: File name too long"});
+  fs::current_path(d / "A");
+  type_path("");
   click(browser->up_button);  // "." has no parent
   EXPECT_EQ(path_field(), ".");
 
@@ -223,12 +253,6 @@ TEST_F(FileBrowserTest, Navigates) {
   EXPECT_EQ(remembered.back(), latin1);
   double_click(browser->file_list, 0);
   EXPECT_EQ(selected.back(), latin1 + "/clip.mp4");
-
-  // The classic file dialog's choice: a file shows its folder; nothing there changes nothing.
-  browser->set_path((d / "A" / "clip.mp4").string());
-  EXPECT_EQ(browser->current_path(), (d / "A").string());
-  browser->set_path((d / "missing" / "x.mp4").string());
-  EXPECT_EQ(browser->current_path(), (d / "A").string());
 
   // Drives shows the root; Up there does nothing.
   click(browser->drives_button);
@@ -253,7 +277,7 @@ TEST_F(FileBrowserTest, AFolderThatCannotBeReadStaysShownAndRemembered) {
   ASSERT_TRUE(enforced.active()) << "cannot give up the capabilities that bypass file permissions";
 
   // A remembered path that is a file is shown, and fails to read.
-  open_browser((d / "file.mkv").string(), posix(d));
+  open_browser((d / "file.mkv").string(), this_machine(d));
   EXPECT_EQ(take_boxes(dialogs), Texts{"Error: Error reading directory: Not a directory"});
   EXPECT_EQ(remembered, Texts{(d / "file.mkv").string()});
   EXPECT_EQ(count_label(), "");

@@ -62,10 +62,14 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ignored);
 }
 
-fs::path TempDir::write(const std::string& relative, const std::string& content) const {
+fs::path TempDir::at(const std::string& relative) const {
   // In the system's own text form ("clips/a.mov" with backslashes on Windows), as the
   // programs write paths.
-  const fs::path file = (path_ / platform::path_from_utf8(relative)).make_preferred();
+  return (path_ / platform::path_from_utf8(relative)).make_preferred();
+}
+
+fs::path TempDir::write(const std::string& relative, const std::string& content) const {
+  const fs::path file = at(relative);
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << content;
   return file;

@@ -47,6 +47,9 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
+  // The path of `relative` below the directory: UTF-8 text, "/" or the system's own
+  // separators (a plain std::string would be read in the C library's code page on Windows).
+  std::filesystem::path at(const std::string& relative) const;
   // Writes a file below the directory (parents created) and gives its path.
   std::filesystem::path write(const std::string& relative, const std::string& content) const;
 
