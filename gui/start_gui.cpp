@@ -19,6 +19,7 @@ int start_gui() {
   auto& session = *std::get<std::unique_ptr<tk::TkSession>>(opened);
   auto dialogs = tk::make_tk_dialogs(session);
   MainWindow window(session, *dialogs, SETTINGS_FILE());
+  platform::release_own_console();
   session.run_until_closed();
   return 0;
 }

@@ -13,4 +13,6 @@ bool display_configured() {
 #endif
 }
 
+void release_own_console() {}  // a terminal belongs to whoever opened it
+
 }  // namespace ostrimo::platform
