@@ -9,6 +9,7 @@
 #include "conversion/conversion_request.hpp"
 #include "gui/file_browser.hpp"
 #include "gui/theme.hpp"
+#include "platform/host_system.hpp"
 
 namespace ostrimo::gui {
 namespace {
@@ -67,6 +68,9 @@ void MainWindow::build_window() {
   tk_.must({"wm", "geometry", ".", "850x900"});
   tk_.must({"wm", "minsize", ".", "850", "900"});
   tk_.must({"wm", "resizable", ".", "1", "1"});
+  // On Windows the title bars and the taskbar show the icon of the program's own file
+  // instead of Tk's; a program file without one keeps Tk's.
+  if (platform::HOST_IS_WINDOWS) tk_.call({"wm", "iconbitmap", ".", "-default", tk_.must({"info", "nameofexecutable"})});
   tk_.define_command("close_window", [this] { close_window(); });
   tk_.must({"wm", "protocol", ".", "WM_DELETE_WINDOW", "close_window"});
 }

@@ -14,11 +14,11 @@ if [ -z "${OSTRIMO_WINE_DISPLAY:-}" ]; then
   echo "Windows dependencies: $((SECONDS - started)) s"
   # Wine draws the programs' windows on an X server: one private Xvfb for the whole leg,
   # so the Wine server and every program of the leg share it.
-  exec env OSTRIMO_WINE_DISPLAY=1 OSTRIMO_WINDOWS_LEG_STARTED="$started" \
+  exec env OSTRIMO_WINE_DISPLAY=1 OSTRIMO_WINDOWS_LEG_ELAPSED="$SECONDS" \
     xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
 fi
-started=${OSTRIMO_WINDOWS_LEG_STARTED:-0}
-SECONDS=$started
+# The times below count from the start of the leg, dependencies included.
+SECONDS=${OSTRIMO_WINDOWS_LEG_ELAPSED:-0}
 
 CACHE=${OSTRIMO_WINDOWS_CACHE:-$HOME/.cache/ostrimo-windows}
 WINDOWS_BUILD_DIR=${WINDOWS_BUILD_DIR:-build-windows}
@@ -41,19 +41,19 @@ mkdir -p "$WINEPREFIX"
 wineserver -p
 trap 'wineserver -k || true' EXIT
 wine cmd /c exit
-echo "Wine ready: $((SECONDS - started)) s"
+echo "Wine ready: $SECONDS s"
 
 cmake -S . -B "$WINDOWS_BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$WINDOWS_BUILD_DIR" -j"$JOBS"
-echo "Windows build: $((SECONDS - started)) s"
+echo "Windows build: $SECONDS s"
 
 # The tests live in sub-folders of the build: Tcl and Tk are found through the search
 # path and the two variables Tcl and Tk read first.
 WINEPATH="$WINEPATH;$(windows_path "$WINDOWS_BUILD_DIR")" \
   TCL_LIBRARY="$(windows_path "$WINDOWS_BUILD_DIR/lib/tcl8.6")" TK_LIBRARY="$(windows_path "$WINDOWS_BUILD_DIR/lib/tk8.6")" \
   ctest --test-dir "$WINDOWS_BUILD_DIR" --output-on-failure -j"$JOBS" --timeout 120
-echo "Windows tests: $((SECONDS - started)) s"
+echo "Windows tests: $SECONDS s"
 
 # The package: a zip of the programs and the Tcl/Tk files the window needs, unpacked
 # into a folder of its own for the checks below, as a user unpacks it.
@@ -68,6 +68,8 @@ for needed in README.txt bin/ostrimo.exe bin/terminal_video_preview.exe bin/vide
 done
 unzip -q "$package" -d "$work"
 installed=$(ls -d "$work"/ostrimo-*-win64)
+wrestool -l "$installed/bin/ostrimo.exe" | grep -q "type=group_icon" \
+  || { echo "ostrimo.exe in $package carries no icon" >&2; exit 1; }
 echo "Windows package $(basename "$package"): $(grep -c . <<<"$contents") files"
 
 # The window: the unpacked ostrimo.exe without arguments, looked at from the native side.
@@ -77,7 +79,7 @@ fi
 cmake --build "$BUILD_DIR" -j"$JOBS" --target wine_window_test >/dev/null
 OSTRIMO_WINDOWS_PROGRAM="$installed/bin/ostrimo.exe" OSTRIMO_SCREENSHOT="$WINDOWS_BUILD_DIR/wine-window.ppm" \
   "$BUILD_DIR/gui/wine_window_test"
-echo "Windows window: $((SECONDS - started)) s"
+echo "Windows window: $SECONDS s"
 
 # Real conversions: the H.264/AAC profiles of the unpacked ostrimo.exe with the Windows ffmpeg.
 ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -f lavfi -i sine=frequency=440:duration=2 \
@@ -99,4 +101,4 @@ for profile in "MP4:Fast H.264:mp4" "MKV:Balanced H.264:mkv" "MOV:Balanced:mov";
   fi
   echo "ostrimo.exe converted a clip to $format / $name: $streams, $duration s"
 done
-echo "Windows leg: $((SECONDS - started)) s"
+echo "Windows leg: $SECONDS s"

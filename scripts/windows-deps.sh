@@ -20,8 +20,8 @@ JOBS=$(nproc)
 mkdir -p "$CACHE/current" "$CACHE/src"
 
 PACKAGES=(binutils-mingw-w64-x86-64 dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-          googletest libboost-dev libfmt-dev libz-mingw-w64-dev make nlohmann-json3-dev pkg-config
-          wine wine64 xauth xvfb)
+          googletest icoutils libboost-dev libfmt-dev libz-mingw-w64-dev librsvg2-bin make nlohmann-json3-dev
+          pkg-config wine wine64 xauth xvfb)
 
 scripts/install-packages.sh "${PACKAGES[@]}"
 SUDO=""
