@@ -5,6 +5,7 @@
 // OSTRIMO_SCREENSHOT where the last screenshot goes; DISPLAY is the X server of Wine.
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,19 @@ TEST(WineWindowTest, OstrimoExeStartedWithoutArgumentsShowsTheThemedWindowAndClo
   EXPECT_GE(area->height, 700);
   std::optional<ostrimo::testing::Screenshot> last;
   auto shot = wait_until_drawn_with_theme(display, *area, 60s, last);
+  if (shot) {
+    // Wine goes on filling the window for some seconds (fields, lists): the picture
+    // kept is the first that a second later is still the same.
+    wait_for(
+        [&] {
+          std::this_thread::sleep_for(1s);
+          auto next = ostrimo::testing::capture_screen(display);
+          const bool settled = next && last && next->pixels == last->pixels;
+          if (next) last = std::move(next);
+          return settled;
+        },
+        30s);
+  }
   if (last && !screenshot_path.empty()) last->write_ppm(screenshot_path);
   ASSERT_TRUE(shot) << "the window was never drawn with its theme: background, Convert button and fields";
   EXPECT_TRUE(fs::exists(program_path.parent_path() / "settings.json"));
