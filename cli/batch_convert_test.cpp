@@ -383,8 +383,7 @@ TEST_F(BatchRun, InterruptStopsTheBatchAtOnce) {
 // Both forms with the real ffmpeg, then the statistics report counts them (profiles
 // whose encoders every ffmpeg has, the small Windows test build's too).
 TEST_F(BatchRun, RealConversionsAreRecorded) {
-  const char* real_path = std::getenv("PATH");
-  sandbox.search_path = real_path ? std::string(real_path) : testing::real_tools_search_path();
+  sandbox.search_path = testing::process_search_path();
   const std::string names[] = {"a.mp4", "b.mp4", "c.mp4"};
   for (const auto& name : names) {
     fs::copy_file(testing::sample_clip("batch-" + name, 1.0, 64, 48), sandbox.path() / name);

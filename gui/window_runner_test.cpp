@@ -110,7 +110,7 @@ class WindowRunnerTest : public ::testing::Test {
 
   ostrimo::testing::XvfbDisplay display;
   ostrimo::testing::ProgramSandbox sandbox{std::vector<std::string>{}};
-  const std::string real_path = std::getenv("PATH") ? std::string(std::getenv("PATH")) : testing::real_tools_search_path();
+  const std::string real_path = testing::process_search_path();
   ostrimo::testing::ScriptedDialogs dialogs;
   std::unique_ptr<tk::TkSession> session;
   std::unique_ptr<MainWindow> window;

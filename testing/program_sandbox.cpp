@@ -36,6 +36,11 @@ std::string real_tools_search_path() {
   return path ? path : "";
 }
 
+std::string process_search_path() {
+  const char* path = std::getenv("PATH");
+  return path ? std::string(path) : real_tools_search_path();
+}
+
 int killing_signal() {
 #ifdef SIGKILL
   return SIGKILL;
@@ -84,8 +89,7 @@ ProgramSandbox::ProgramSandbox(std::vector<std::string> programs, const fs::path
   for (const char* tool : {"ffmpeg", "ffprobe"}) {
     fs::copy_file(build_dir() / ("fake_media_tool" + suffix), bin() / (tool + suffix));
   }
-  const char* real_path = std::getenv("PATH");
-  search_path = platform::path_to_utf8(bin()) + platform::search_path_separator() + (real_path ? std::string(real_path) : real_tools_search_path());
+  search_path = platform::path_to_utf8(bin()) + platform::search_path_separator() + process_search_path();
 }
 
 void ProgramSandbox::script(const std::string& tool, const nlohmann::json& script) const {

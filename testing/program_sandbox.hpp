@@ -30,6 +30,9 @@ int killing_signal();
 // process's own search path (the test leg puts the Windows ffmpeg there).
 std::string real_tools_search_path();
 
+// This process's own search path; the real tools' when it has none.
+std::string process_search_path();
+
 // The whole content of a file as bytes; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 
