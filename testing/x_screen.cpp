@@ -12,7 +12,24 @@ namespace {
 
 using DisplayPtr = std::unique_ptr<Display, int (*)(Display*)>;
 
-DisplayPtr open_display(const std::string& name) { return DisplayPtr(XOpenDisplay(name.c_str()), XCloseDisplay); }
+XErrorHandler default_error_handler = nullptr;
+
+// Windows come and go while a search walks the tree (Wine makes and drops windows of its
+// own all the time): a request about one that is gone then fails like any other call
+// instead of ending the process, as Xlib's default handler would. Other errors still do.
+int ignore_vanished_windows(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch) return 0;
+  return default_error_handler ? default_error_handler(display, error) : 0;
+}
+
+DisplayPtr open_display(const std::string& name) {
+  static const bool handler_set = [] {
+    default_error_handler = XSetErrorHandler(ignore_vanished_windows);
+    return true;
+  }();
+  (void)handler_set;
+  return DisplayPtr(XOpenDisplay(name.c_str()), XCloseDisplay);
+}
 
 // The first viewable top-level window of that title below `window`.
 std::optional<Window> search(Display* display, Window window, const std::string& title) {
