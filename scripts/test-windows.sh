@@ -49,10 +49,13 @@ cmake --build "$WINDOWS_BUILD_DIR" -j"$JOBS"
 echo "Windows build: $SECONDS s"
 
 # The tests live in sub-folders of the build: Tcl and Tk are found through the search
-# path and the two variables Tcl and Tk read first.
+# path and the two variables Tcl and Tk read first. Wine now and then fails to start a
+# process (a test program that never runs, or "Cannot start FFmpeg: Internal error."),
+# about one start in a few hundred: a failing test gets two more tries, so a fault of
+# ours, which fails every time, still fails the leg.
 WINEPATH="$WINEPATH;$(windows_path "$WINDOWS_BUILD_DIR")" \
   TCL_LIBRARY="$(windows_path "$WINDOWS_BUILD_DIR/lib/tcl8.6")" TK_LIBRARY="$(windows_path "$WINDOWS_BUILD_DIR/lib/tk8.6")" \
-  ctest --test-dir "$WINDOWS_BUILD_DIR" --output-on-failure -j"$JOBS" --timeout 120
+  ctest --test-dir "$WINDOWS_BUILD_DIR" --output-on-failure -j"$JOBS" --timeout 120 --repeat until-pass:3
 echo "Windows tests: $SECONDS s"
 
 # The package: a zip of the programs and the Tcl/Tk files the window needs, unpacked
