@@ -1,7 +1,6 @@
 #include "queue/batch_queue.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -75,13 +74,12 @@ std::string status_text(QueueItemStatus status) {
     case QueueItemStatus::COMPLETED: return "completed";
     case QueueItemStatus::FAILED: return "failed";
     case QueueItemStatus::CANCELLED: return "cancelled";
+    case QueueItemStatus::SKIPPED: return "skipped";
   }
   return "unknown";
 }
 
-std::atomic<std::uint64_t> QueueItem::_id_counter{0};
-
-QueueItem::QueueItem(std::filesystem::path input_file,
+QueueItem::QueueItem(std::uint64_t sequence, std::filesystem::path input_file,
                      std::optional<std::filesystem::path> output_file, std::string format_name,
                      std::string profile_name, ClipValue start_time, ClipValue end_time,
                      ClipValue duration)
@@ -91,8 +89,7 @@ QueueItem::QueueItem(std::filesystem::path input_file,
       start_time(std::move(start_time)),
       end_time(std::move(end_time)),
       duration(std::move(duration)) {
-  const std::uint64_t counter = ++_id_counter;
-  id = fmt::format("{}_{}", milliseconds_since_epoch(), counter);
+  id = fmt::format("{}_{}", milliseconds_since_epoch(), sequence);
   if (output_file && !output_file->empty()) this->output_file = std::move(output_file);
 }
 
@@ -111,17 +108,11 @@ Json QueueItem::to_dict() const {
   return record;
 }
 
-BatchQueue::BatchQueue() {
-  for (const char* event_name : QUEUE_EVENTS) {
-    callbacks.emplace_back(event_name, std::vector<Callback>{});
-  }
-}
-
 QueueItemPtr BatchQueue::add_item(std::filesystem::path input_file,
                                   std::optional<std::filesystem::path> output_file,
                                   std::string format_name, std::string profile_name,
                                   ClipValue start_time, ClipValue end_time, ClipValue duration) {
-  auto item = std::make_shared<QueueItem>(std::move(input_file), std::move(output_file),
+  auto item = std::make_shared<QueueItem>(++last_sequence_, std::move(input_file), std::move(output_file),
                                           std::move(format_name), std::move(profile_name),
                                           std::move(start_time), std::move(end_time),
                                           std::move(duration));
@@ -189,8 +180,10 @@ Json BatchQueue::get_queue_status() const {
   return status;
 }
 
-void BatchQueue::register_callback(const std::string& event_name, Callback callback) {
-  if (auto* list = callbacks_of(event_name)) list->push_back(std::move(callback));
+void BatchQueue::add_observer(QueueObserver& observer) { observers_.push_back(&observer); }
+
+void BatchQueue::remove_observer(const QueueObserver& observer) {
+  std::erase(observers_, &observer);
 }
 
 void BatchQueue::start_item(const QueueItemPtr& item) {
@@ -199,7 +192,7 @@ void BatchQueue::start_item(const QueueItemPtr& item) {
   item->start_timestamp = QueueItem::Clock::now();
   item->progress = 0;
   current_item = item;
-  _trigger_callback("on_item_start", {item, std::nullopt, std::nullopt});
+  notify("on_item_start", [&](QueueObserver& o) { o.on_item_start(item); });
 }
 
 void BatchQueue::complete_item(const QueueItemPtr& item,
@@ -210,8 +203,8 @@ void BatchQueue::complete_item(const QueueItemPtr& item,
   item->progress = 100;
   item->actual_size = output_size;
   current_item = nullptr;
-  _trigger_callback("on_item_complete", {item, std::nullopt, std::nullopt});
-  if (!get_next_item()) _trigger_callback("on_queue_complete", {});
+  notify("on_item_complete", [&](QueueObserver& o) { o.on_item_complete(item); });
+  if (!get_next_item()) notify("on_queue_complete", [](QueueObserver& o) { o.on_queue_complete(); });
 }
 
 void BatchQueue::fail_item(const QueueItemPtr& item, const std::string& error_message) {
@@ -220,7 +213,24 @@ void BatchQueue::fail_item(const QueueItemPtr& item, const std::string& error_me
   item->end_timestamp = QueueItem::Clock::now();
   item->error_message = error_message;
   current_item = nullptr;
-  _trigger_callback("on_item_error", {item, error_message, std::nullopt});
+  notify("on_item_error", [&](QueueObserver& o) { o.on_item_error(item, error_message); });
+}
+
+void BatchQueue::skip_item(const QueueItemPtr& item, const std::string& reason) {
+  if (!item) return;
+  item->status = QueueItemStatus::SKIPPED;
+  item->end_timestamp = QueueItem::Clock::now();
+  if (current_item == item) current_item = nullptr;
+  notify("on_item_skipped", [&](QueueObserver& o) { o.on_item_skipped(item, reason); });
+  if (!get_next_item()) notify("on_queue_complete", [](QueueObserver& o) { o.on_queue_complete(); });
+}
+
+void BatchQueue::cancel_item(const QueueItemPtr& item) {
+  if (!item) return;
+  item->status = QueueItemStatus::CANCELLED;
+  item->end_timestamp = QueueItem::Clock::now();
+  if (current_item == item) current_item = nullptr;
+  notify("on_item_cancelled", [&](QueueObserver& o) { o.on_item_cancelled(item); });
 }
 
 void BatchQueue::update_progress(const QueueItemPtr& item, double progress) {
@@ -233,7 +243,7 @@ void BatchQueue::update_progress(const QueueItemPtr& item, double progress) {
     stored = static_cast<int>(progress);
   }
   item->progress = stored;
-  _trigger_callback("on_progress", {item, std::nullopt, progress});
+  notify("on_progress", [&](QueueObserver& o) { o.on_progress(item, progress); });
 }
 
 std::int64_t BatchQueue::get_estimated_total_time() const {
@@ -249,33 +259,17 @@ Json BatchQueue::export_queue() const {
   return records;
 }
 
-std::vector<Callback>* BatchQueue::callbacks_of(const std::string& event_name) {
-  for (auto& [name, list] : callbacks) {
-    if (name == event_name) return &list;
-  }
-  return nullptr;
-}
-
-void BatchQueue::_trigger_callback(const std::string& event_name, const CallbackArgs& arguments) {
-  auto* list = callbacks_of(event_name);
-  if (!list) return;
-  // By index with a copy of each callback: a callback may register another one,
-  // which grows (and may move) the list while we walk it.
-  for (std::size_t index = 0; index < list->size(); ++index) {
-    const Callback callback = (*list)[index];
+template <typename Event>
+void BatchQueue::notify(const char* event_name, const Event& event) {
+  for (QueueObserver* observer : observers_) {
     try {
-      callback(arguments);
+      event(*observer);
     } catch (const std::exception& error) {
-      fmt::print("Error in callback {}: {}\n", event_name, error.what());
+      observer_errors_.push_back(fmt::format("Error in observer {}: {}", event_name, error.what()));
     } catch (...) {
-      fmt::print("Error in callback {}: unknown error\n", event_name);
+      observer_errors_.push_back(fmt::format("Error in observer {}: unknown error", event_name));
     }
   }
-}
-
-BatchQueue& get_queue() {
-  static BatchQueue _queue_instance;
-  return _queue_instance;
 }
 
 }  // namespace ostrimo

@@ -1,20 +1,18 @@
 // A model of a batch of conversions: an ordered queue of items with statuses,
-// progress, timestamps and sizes, plus event callbacks for observers. It converts
-// nothing, starts no process and writes no file; a runner drives it by telling it
-// when an item starts, progresses, completes or fails. Nothing here locks: one
-// queue belongs to one thread, and callbacks run on that thread inside the
-// operation that raised their event.
+// progress, timestamps and sizes, and typed observers told of every transition. It
+// converts nothing, starts no process, writes no file and prints nothing; a runner
+// (batch_runner.hpp) drives it by telling it when an item starts, progresses,
+// completes, fails or is skipped. Nothing here locks: a queue is used by one thread
+// at a time (the runner holds its lock around every call), and observers run on that
+// thread inside the operation that raised their event.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -23,10 +21,10 @@
 
 namespace ostrimo {
 
-enum class QueueItemStatus { PENDING, PROCESSING, COMPLETED, FAILED, CANCELLED };
+enum class QueueItemStatus { PENDING, PROCESSING, COMPLETED, FAILED, CANCELLED, SKIPPED };
 
 // The status's text value: "pending", "processing", "completed", "failed",
-// "cancelled".
+// "cancelled", "skipped".
 std::string status_text(QueueItemStatus status);
 
 // One queued conversion. The fields are public: a runner or observer may set
@@ -35,11 +33,11 @@ class QueueItem {
  public:
   using Clock = std::chrono::system_clock;
 
-  // Takes the next value of the process-wide id counter (safe from any thread) and
-  // forms the id "{milliseconds since the Unix epoch}_{counter}", so two items made
-  // in the same millisecond still differ. An empty or missing output path gives
-  // none. Clip values keep the form the caller used (text or number).
-  QueueItem(std::filesystem::path input_file, std::optional<std::filesystem::path> output_file,
+  // Forms the id "{milliseconds since the Unix epoch}_{sequence}": the sequence
+  // number comes from the queue that makes the item (see BatchQueue::add_item), so
+  // two items of one queue made in the same millisecond still differ. An empty or
+  // missing output path gives none. Clip values keep the form the caller used.
+  QueueItem(std::uint64_t sequence, std::filesystem::path input_file, std::optional<std::filesystem::path> output_file,
             std::string format_name, std::string profile_name, ClipValue start_time = {},
             ClipValue end_time = {}, ClipValue duration = {});
 
@@ -64,34 +62,26 @@ class QueueItem {
   std::optional<Clock::time_point> end_timestamp;
   std::optional<std::uintmax_t> estimated_size;  // bytes
   std::optional<std::uintmax_t> actual_size;     // bytes
-
- private:
-  // Shared by every item of the process, whichever queue holds it; the first item
-  // takes 1.
-  static std::atomic<std::uint64_t> _id_counter;
 };
 
 using QueueItemPtr = std::shared_ptr<QueueItem>;
 
-// What an event hands to its callbacks. Each event fills only its own fields:
-//   "on_item_start", "on_item_complete": item
-//   "on_item_error": item, error
-//   "on_queue_complete": nothing
-//   "on_progress": item, progress (the value exactly as passed, not clamped)
-struct CallbackArgs {
-  QueueItemPtr item;
-  std::optional<std::string> error;
-  std::optional<double> progress;
+// An observer of a queue: one member per event, each doing nothing unless
+// overridden. Observers run on the thread that called the transition, in the order
+// they were added; they must not add or remove observers of the same queue while an
+// event runs.
+class QueueObserver {
+ public:
+  virtual ~QueueObserver() = default;
+  virtual void on_item_start(const QueueItemPtr& /*item*/) {}
+  virtual void on_item_complete(const QueueItemPtr& /*item*/) {}
+  virtual void on_item_error(const QueueItemPtr& /*item*/, const std::string& /*error*/) {}
+  virtual void on_item_skipped(const QueueItemPtr& /*item*/, const std::string& /*reason*/) {}
+  virtual void on_item_cancelled(const QueueItemPtr& /*item*/) {}
+  virtual void on_queue_complete() {}
+  // The progress exactly as passed to update_progress, not clamped.
+  virtual void on_progress(const QueueItemPtr& /*item*/, double /*progress*/) {}
 };
-
-// An observer. One signature serves all five events so that callbacks of any
-// event share one registry; each callback reads the fields its event fills.
-using Callback = std::function<void(const CallbackArgs&)>;
-
-// The five event names, in the order the registry keeps them.
-inline constexpr const char* QUEUE_EVENTS[] = {"on_item_start", "on_item_complete",
-                                               "on_item_error", "on_queue_complete",
-                                               "on_progress"};
 
 // An ordered queue of items with event callbacks. Items are shared: the queue,
 // `current_item` and any caller may hold the same item. The transitions never look
@@ -99,10 +89,11 @@ inline constexpr const char* QUEUE_EVENTS[] = {"on_item_start", "on_item_complet
 // to a transition changes nothing.
 class BatchQueue {
  public:
-  // Empty, not paused, no current item, an empty callback list for each event.
-  BatchQueue();
+  // Empty, not paused, no current item, no observers.
+  BatchQueue() = default;
 
-  // Makes an item from the arguments, appends it and returns it.
+  // Makes an item from the arguments with this queue's next sequence number (the
+  // first item takes 1), appends it and returns it.
   QueueItemPtr add_item(std::filesystem::path input_file,
                         std::optional<std::filesystem::path> output_file,
                         std::string format_name, std::string profile_name,
@@ -130,30 +121,47 @@ class BatchQueue {
   QueueItemPtr get_item_by_id(const std::string& item_id) const;
 
   // Ordered object: "total", "pending", "processing", "completed", "failed",
-  // "is_active" (some item processing or pending), "paused". CANCELLED items count
-  // only in "total".
+  // "is_active" (some item processing or pending), "paused". CANCELLED and SKIPPED
+  // items count only in "total".
   nlohmann::ordered_json get_queue_status() const;
 
-  // Appends the callback to the event's list; the same callback registered twice
-  // runs twice. A name that is not one of QUEUE_EVENTS is ignored.
-  void register_callback(const std::string& event_name, Callback callback);
+  // Adds an observer, which the caller keeps alive until it is removed or the queue
+  // is gone. One added twice is told twice.
+  void add_observer(QueueObserver& observer);
+  // Removes every registration of the observer.
+  void remove_observer(const QueueObserver& observer);
+
+  // What observers threw, oldest first, as "Error in observer {event}: {message}":
+  // a throwing observer never stops the others nor the transition, and the queue
+  // prints nothing, so its owner reads and shows these.
+  const std::vector<std::string>& observer_errors() const { return observer_errors_; }
 
   // PROCESSING, start time now, progress 0, becomes the current item;
   // raises "on_item_start".
   void start_item(const QueueItemPtr& item);
 
   // COMPLETED, end time now, progress 100, actual size as given (none when not),
-  // no current item; raises "on_item_complete", then "on_queue_complete" when no
-  // item is pending any more.
+  // no current item; raises on_item_complete, then on_queue_complete when no item
+  // is pending any more.
   void complete_item(const QueueItemPtr& item,
                      std::optional<std::uintmax_t> output_size = std::nullopt);
 
   // FAILED, end time now, the error message, no current item; raises
-  // "on_item_error". Never raises "on_queue_complete".
+  // on_item_error. Never raises on_queue_complete.
   void fail_item(const QueueItemPtr& item, const std::string& error_message);
 
+  // SKIPPED (its work was found done already), end time now, no current item when it
+  // was the current one; raises on_item_skipped with the reason, then
+  // on_queue_complete when no item is pending any more.
+  void skip_item(const QueueItemPtr& item, const std::string& reason);
+
+  // CANCELLED (stopped by its runner's cancel token), end time now, no current item
+  // when it was the current one; raises on_item_cancelled. Never raises
+  // on_queue_complete.
+  void cancel_item(const QueueItemPtr& item);
+
   // Stores the progress clamped to 0..100, a fraction cut off toward zero and NaN
-  // as 0; raises "on_progress" with the value exactly as passed.
+  // as 0; raises on_progress with the value exactly as passed.
   void update_progress(const QueueItemPtr& item, double progress);
 
   // Set the flag shown in get_queue_status; nothing else reads it.
@@ -171,19 +179,14 @@ class BatchQueue {
   bool paused = false;
 
  private:
-  // Calls the event's callbacks in registration order. A callback that throws is
-  // reported on standard output as "Error in callback {event}: {error}" and the
-  // next one still runs; nothing escapes. Callbacks registered while the event
-  // runs are called too.
-  void _trigger_callback(const std::string& event_name, const CallbackArgs& arguments);
+  // Calls `event` on every observer in order; what one throws is kept in
+  // observer_errors and the next one still runs.
+  template <typename Event>
+  void notify(const char* event_name, const Event& event);
 
-  std::vector<Callback>* callbacks_of(const std::string& event_name);
-
-  std::vector<std::pair<std::string, std::vector<Callback>>> callbacks;
+  std::vector<QueueObserver*> observers_;
+  std::vector<std::string> observer_errors_;
+  std::uint64_t last_sequence_ = 0;
 };
-
-// The one queue of the process, created empty on first use and kept until the
-// process ends.
-BatchQueue& get_queue();
 
 }  // namespace ostrimo

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -17,28 +18,45 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Records every event as "event:input[:error]".
+class EventRecorder : public QueueObserver {
+ public:
+  void on_item_start(const QueueItemPtr& item) override { record("on_item_start", item); }
+  void on_item_complete(const QueueItemPtr& item) override { record("on_item_complete", item); }
+  void on_item_error(const QueueItemPtr& item, const std::string& error) override {
+    record("on_item_error", item, error);
+  }
+  void on_item_skipped(const QueueItemPtr& item, const std::string& reason) override {
+    record("on_item_skipped", item, reason);
+  }
+  void on_item_cancelled(const QueueItemPtr& item) override { record("on_item_cancelled", item); }
+  void on_queue_complete() override { events.push_back("on_queue_complete"); }
+  void on_progress(const QueueItemPtr& item, double progress) override {
+    record("on_progress", item);
+    progress_seen.push_back(progress);
+  }
+
+  std::vector<std::string> events;
+  std::vector<double> progress_seen;
+
+ private:
+  void record(const std::string& name, const QueueItemPtr& item, const std::string& detail = "") {
+    std::string line = name + ":" + item->input_file.string();
+    if (!detail.empty()) line.append(":").append(detail);
+    events.push_back(line);
+  }
+};
+
 // A queue of named pending items with a recorder on every event, so a test can
 // script transitions and compare the events they raised, in order.
 class QueueEvents : public testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* event_name : QUEUE_EVENTS) {
-      queue.register_callback(event_name, [this, name = std::string(event_name)](
-                                              const CallbackArgs& args) { record(name, args); });
-    }
-  }
+  void SetUp() override { queue.add_observer(recorder); }
 
   QueueItemPtr add(const std::string& name) {
     auto item = queue.add_item(name, name + ".out", "MP4", "Fast");
     items[name] = item;
     return item;
-  }
-
-  void record(const std::string& name, const CallbackArgs& args) {
-    std::string line = name;
-    if (args.item) line.append(":").append(args.item->input_file.string());
-    if (args.error) line.append(":").append(*args.error);
-    events.push_back(line);
   }
 
   // Runs "start A", "complete A" or "fail A" on the item added as A.
@@ -52,14 +70,19 @@ class QueueEvents : public testing::Test {
       queue.complete_item(item);
     } else if (verb == "fail") {
       queue.fail_item(item, "boom");
+    } else if (verb == "skip") {
+      queue.skip_item(item, "done");
+    } else if (verb == "cancel") {
+      queue.cancel_item(item);
     } else {
       FAIL() << "unknown step " << step;
     }
   }
 
   BatchQueue queue;
+  EventRecorder recorder;
+  std::vector<std::string>& events = recorder.events;
   std::map<std::string, QueueItemPtr> items;
-  std::vector<std::string> events;
 };
 
 TEST(BatchQueue, NewQueueIsEmptyAndIdle) {
@@ -74,12 +97,18 @@ TEST(BatchQueue, NewQueueIsEmptyAndIdle) {
 }
 
 TEST(QueueItem, IdsAreUniqueThroughTheCounterEvenWithinOneMillisecond) {
-  // Items made back to back mostly share a millisecond; only the counter keeps
-  // their ids apart, and it must rise by exactly one per item.
+  // Items made back to back mostly share a millisecond; only the queue's counter keeps
+  // their ids apart, and it must rise by exactly one per item, from 1 in each queue.
+  BatchQueue queue;
+  BatchQueue other;
+  EXPECT_TRUE(other.add_item("x.mp4", std::nullopt, "MP4", "Fast")->id.ends_with("_1"));
   std::int64_t last_millis = 0;
   std::uint64_t last_counter = 0;
   for (int index = 0; index < 500; ++index) {
-    const QueueItem item("in.mp4", std::nullopt, "MP4", "Fast");
+    const QueueItem& item = *queue.add_item("in.mp4", std::nullopt, "MP4", "Fast");
+    if (index == 0) {
+      EXPECT_TRUE(item.id.ends_with("_1")) << item.id;
+    }
     const auto underscore = item.id.find('_');
     ASSERT_NE(underscore, std::string::npos) << item.id;
     ASSERT_EQ(item.id.find_first_not_of("0123456789_"), std::string::npos) << item.id;
@@ -125,7 +154,7 @@ TEST(QueueItem, EveryStatusHasItsText) {
   const std::pair<QueueItemStatus, const char*> cases[] = {
       {QueueItemStatus::PENDING, "pending"},     {QueueItemStatus::PROCESSING, "processing"},
       {QueueItemStatus::COMPLETED, "completed"}, {QueueItemStatus::FAILED, "failed"},
-      {QueueItemStatus::CANCELLED, "cancelled"},
+      {QueueItemStatus::CANCELLED, "cancelled"}, {QueueItemStatus::SKIPPED, "skipped"},
   };
   for (const auto& [status, text] : cases) EXPECT_EQ(status_text(status), text);
 }
@@ -191,7 +220,7 @@ TEST_F(QueueEvents, TransitionsSetTheItemFieldsWithoutCheckingStatus) {
   EXPECT_EQ(b->actual_size, std::nullopt);
 
   // An item that is not in the queue is driven all the same.
-  const auto stranger = std::make_shared<QueueItem>("x.mp4", std::nullopt, "MP4", "Fast");
+  const auto stranger = std::make_shared<QueueItem>(99, "x.mp4", std::nullopt, "MP4", "Fast");
   queue.start_item(stranger);
   EXPECT_EQ(queue.current_item, stranger);
   EXPECT_EQ(queue.get_queue_status()["processing"], 1);  // only A, still processing
@@ -209,11 +238,7 @@ TEST_F(QueueEvents, ProgressIsClampedButPassedOnAsGiven) {
   const Case cases[] = {{150, 100}, {-5, 0},   {100, 100}, {0, 0},
                         {42.7, 42}, {99.9, 99}, {std::numeric_limits<double>::quiet_NaN(), 0}};
   auto a = add("A");
-  std::vector<double> seen;
-  queue.register_callback("on_progress", [&](const CallbackArgs& args) {
-    EXPECT_EQ(args.item, a);
-    seen.push_back(*args.progress);
-  });
+  const std::vector<double>& seen = recorder.progress_seen;
   for (const auto& [passed, stored] : cases) {
     SCOPED_TRACE(passed);
     queue.update_progress(a, passed);
@@ -228,56 +253,65 @@ TEST_F(QueueEvents, ProgressIsClampedButPassedOnAsGiven) {
   EXPECT_EQ(a->status, QueueItemStatus::PENDING);  // progress alone changes no status
 }
 
-TEST_F(QueueEvents, AFailingCallbackIsReportedAndTheOthersStillRun) {
-  queue.register_callback("on_item_start",
-                          [](const CallbackArgs&) { throw std::runtime_error("bad observer"); });
-  queue.register_callback("on_item_start", [](const CallbackArgs&) { throw 42; });
-  int later_calls = 0;
-  queue.register_callback("on_item_start", [&](const CallbackArgs&) { ++later_calls; });
+// An observer that throws whatever it is given on every start.
+class ThrowingObserver : public QueueObserver {
+ public:
+  explicit ThrowingObserver(std::function<void()> thrower) : thrower_(std::move(thrower)) {}
+  void on_item_start(const QueueItemPtr&) override { thrower_(); }
+
+ private:
+  std::function<void()> thrower_;
+};
+
+TEST_F(QueueEvents, AFailingObserverIsKeptAsAValueAndTheOthersStillRun) {
+  ThrowingObserver bad([] { throw std::runtime_error("bad observer"); });
+  ThrowingObserver odd([] { throw 42; });
+  EventRecorder later;
+  queue.add_observer(bad);
+  queue.add_observer(odd);
+  queue.add_observer(later);
   auto a = add("A");
 
   testing::internal::CaptureStdout();
   queue.start_item(a);
-  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the model prints nothing
 
-  EXPECT_EQ(output,
-            "Error in callback on_item_start: bad observer\n"
-            "Error in callback on_item_start: unknown error\n");
-  EXPECT_EQ(events, std::vector<std::string>{"on_item_start:A"});  // registered first
-  EXPECT_EQ(later_calls, 1);
+  EXPECT_EQ(queue.observer_errors(), (std::vector<std::string>{"Error in observer on_item_start: bad observer",
+                                                               "Error in observer on_item_start: unknown error"}));
+  EXPECT_EQ(events, std::vector<std::string>{"on_item_start:A"});  // added first
+  EXPECT_EQ(later.events, std::vector<std::string>{"on_item_start:A"});
   EXPECT_EQ(a->status, QueueItemStatus::PROCESSING);
   EXPECT_EQ(queue.current_item, a);
 }
 
-TEST_F(QueueEvents, RegistrationIgnoresUnknownNamesAndRepeatsDuplicates) {
-  int unknown_calls = 0;
-  int twice_calls = 0;
-  const Callback count_unknown = [&](const CallbackArgs&) { ++unknown_calls; };
-  const Callback count_twice = [&](const CallbackArgs&) { ++twice_calls; };
-  queue.register_callback("on_finish", count_unknown);
-  queue.register_callback("", count_unknown);
-  queue.register_callback("on_item_complete", count_twice);
-  queue.register_callback("on_item_complete", count_twice);
-
+TEST_F(QueueEvents, AnObserverAddedTwiceIsToldTwiceUntilRemoved) {
+  EventRecorder twice;
+  queue.add_observer(twice);
+  queue.add_observer(twice);
   auto a = add("A");
   queue.start_item(a);
-  queue.update_progress(a, 50);
-  queue.fail_item(a, "x");
+  EXPECT_EQ(twice.events.size(), 2u);
+  queue.remove_observer(twice);
   queue.complete_item(a);
-  EXPECT_EQ(unknown_calls, 0);
-  EXPECT_EQ(twice_calls, 2);
+  EXPECT_EQ(twice.events.size(), 2u);
+  EXPECT_EQ(events, (std::vector<std::string>{"on_item_start:A", "on_item_complete:A", "on_queue_complete"}));
 }
 
-TEST_F(QueueEvents, ACallbackMayRegisterAnotherDuringItsEvent) {
-  int late_calls = 0;
-  queue.register_callback("on_item_start", [&](const CallbackArgs&) {
-    // Enough registrations to make the list reallocate while it is being walked.
-    for (int index = 0; index < 64; ++index) {
-      queue.register_callback("on_item_start", [&](const CallbackArgs&) { ++late_calls; });
-    }
-  });
-  queue.start_item(add("A"));
-  EXPECT_EQ(late_calls, 64);
+TEST_F(QueueEvents, SkippingEndsTheQueueAsACompletionDoesAndCancellingDoesNot) {
+  auto a = add("A");
+  auto b = add("B");
+  queue.start_item(a);
+  queue.cancel_item(a);
+  EXPECT_EQ(a->status, QueueItemStatus::CANCELLED);
+  EXPECT_EQ(queue.current_item, nullptr);
+  queue.skip_item(b, "output exists");
+  EXPECT_EQ(b->status, QueueItemStatus::SKIPPED);
+  EXPECT_EQ(events, (std::vector<std::string>{"on_item_start:A", "on_item_cancelled:A",
+                                              "on_item_skipped:B:output exists", "on_queue_complete"}));
+  const Json status = queue.get_queue_status();
+  EXPECT_EQ(status["total"], 2);
+  EXPECT_EQ(status["completed"], 0);
+  EXPECT_FALSE(status["is_active"].get<bool>());
 }
 
 TEST_F(QueueEvents, ClearAndRemoveKeepTheOrderOfWhatStays) {
@@ -394,14 +428,6 @@ TEST(BatchQueue, AddMultipleNamesTheKeyThatIsWrong) {
     }
     EXPECT_EQ(queue.queue.size(), 1u);
   }
-}
-
-TEST(BatchQueue, TheProcessQueueIsCreatedOnce) {
-  BatchQueue& first = get_queue();
-  first.pause();
-  EXPECT_EQ(&get_queue(), &first);
-  EXPECT_TRUE(get_queue().paused);
-  first.resume();
 }
 
 }  // namespace
