@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/path_text.hpp"
+
 namespace ostrimo {
 namespace {
 
@@ -139,6 +141,12 @@ const ProfileRecord* FormatTable::find_profile(std::string_view format_name,
 
 std::string output_extension(const FormatEntry& format, const ProfileRecord& profile) {
   return profile.output_ext ? *profile.output_ext : format.extension;
+}
+
+bool is_media_name(const std::string& name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return false;
+  return MEDIA_EXTENSIONS.contains(to_lower_ascii(name.substr(dot)));
 }
 
 bool ExtensionSet::contains(std::string_view extension) const {

@@ -73,4 +73,9 @@ extern const ExtensionSet VIDEO_EXTENSIONS;
 extern const ExtensionSet AUDIO_EXTENSIONS;
 extern const ExtensionSet MEDIA_EXTENSIONS;
 
+// The media-file rule: a name (of something that is not a folder) is a media file's when
+// its extension (from the last dot, unless that dot is first or last), lower-cased, is
+// in MEDIA_EXTENSIONS. "MOVIE.MKV" is one, ".mp4" is not.
+bool is_media_name(const std::string& name);
+
 }  // namespace ostrimo

@@ -28,6 +28,15 @@ const OptionTable& cli_option_table() {
           {"batch-json", 0, "batch_json", Arity::one, "FILE", "Process jobs from JSON file"},
           {"no-stop-on-error", 0, "no_stop_on_error", Arity::none, nullptr,
            "Continue processing jobs even if one fails (for --batch-json)"},
+          {"jobs", 'j', "jobs", Arity::one, "N|auto",
+           "Conversions of a batch run at once (default 1); auto: one per core when no profile runs a video "
+           "encoder (audio, copies, GIF, PNG, TIFF), else half the cores"},
+          {"output-dir", 0, "output_dir", Arity::one, "DIR",
+           "Write a batch's derived outputs under DIR, mirroring the folders below each folder given to --batch"},
+          {"skip-existing", 0, "skip_existing", Arity::none, nullptr,
+           "Skip batch jobs whose output exists; write outputs under a temporary name until complete"},
+          {"shard", 0, "shard", Arity::one, "K/N",
+           "Run only the batch jobs at positions i (from 0) with i mod N = K-1, to share a batch among N runs"},
           {"verbose", 'v', "verbose", Arity::none, nullptr, "Show detailed output"},
           {"interactive", 'i', "interactive", Arity::none, nullptr, "Run in interactive mode"},
           {"preview", 0, "preview", Arity::none, nullptr,
@@ -39,6 +48,45 @@ const OptionTable& cli_option_table() {
   };
   return table;
 }
+
+namespace {
+
+// A whole number from 1 to `limit`, all digits.
+std::optional<int> count_of(const std::string& text, int limit) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const int value = std::stoi(text);
+  if (value < 1 || value > limit) return std::nullopt;
+  return value;
+}
+
+constexpr int MAX_JOBS = 256;
+constexpr int MAX_SHARDS = 1000000;
+
+// Reads --jobs and --shard into `o`; gives the usage error's message for a bad value.
+std::optional<std::string> read_batch_values(const ParsedArgs& parsed, CliOptions& o) {
+  if (const auto jobs = parsed.value("jobs")) {
+    const auto count = count_of(*jobs, MAX_JOBS);
+    if (*jobs == "auto") {
+      o.jobs = 0;
+    } else if (count) {
+      o.jobs = *count;
+    } else {
+      return fmt::format("argument -j/--jobs: expected a whole number from 1 to {} or 'auto', got '{}'", MAX_JOBS,
+                         *jobs);
+    }
+  }
+  if (const auto shard = parsed.value("shard")) {
+    const auto slash = shard->find('/');
+    const auto count = slash == std::string::npos ? std::nullopt : count_of(shard->substr(slash + 1), MAX_SHARDS);
+    const auto index = count ? count_of(shard->substr(0, slash), *count) : std::nullopt;
+    if (!index) return fmt::format("argument --shard: expected K/N with 1 <= K <= N, got '{}'", *shard);
+    o.shard_index = *index;
+    o.shard_count = *count;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 CliParse parse_cli_options(const std::vector<std::string>& args) {
   const OptionTable& table = cli_option_table();
@@ -62,6 +110,13 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
   o.batch = parsed.values_of("batch");
   o.batch_json = parsed.value("batch_json");
   o.no_stop_on_error = parsed.flag("no_stop_on_error");
+  o.output_dir = parsed.value("output_dir");
+  o.skip_existing = parsed.flag("skip_existing");
+  if (const auto fault = read_batch_values(parsed, o)) {
+    result.kind = ParseOutcome::Kind::usage_error;
+    result.text = usage_text(table) + fmt::format("{}: error: {}\n", table.prog, *fault);
+    return result;
+  }
   o.verbose = parsed.flag("verbose");
   o.interactive = parsed.flag("interactive");
   o.preview = parsed.flag("preview");

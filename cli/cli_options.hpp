@@ -24,6 +24,11 @@ struct CliOptions {
   std::optional<std::vector<std::string>> batch;
   std::optional<std::string> batch_json;
   bool no_stop_on_error = false;
+  int jobs = 1;  // 0 for "auto"
+  std::optional<std::string> output_dir;
+  bool skip_existing = false;
+  int shard_index = 1;  // K of --shard K/N, from 1
+  int shard_count = 1;  // N
   bool verbose = false;
   bool interactive = false;
   bool preview = false;

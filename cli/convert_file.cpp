@@ -13,6 +13,7 @@
 #include "conversion/conversion_runner.hpp"
 #include "conversion/media_tools.hpp"
 #include "conversion/missing_encoder.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/terminal.hpp"
 #include "preview/live_preview.hpp"
 #include "preview/video_preview.hpp"
@@ -37,43 +38,43 @@ struct PreviewSettings {
 };
 
 // Prints why a request cannot run.
-void print_fault(RequestFault fault, const ConversionRequest& request) {
+void print_fault(TextOutput& out, RequestFault fault, const ConversionRequest& request) {
   switch (fault) {
     case RequestFault::input_not_found:
-      fmt::print("[X] Error: Input file not found: {}\n", request.input);
+      out.print("[X] Error: Input file not found: {}\n", request.input);
       break;
     case RequestFault::unknown_format:
-      fmt::print("[X] Error: Unknown format '{}'\n", request.format_name);
+      out.print("[X] Error: Unknown format '{}'\n", request.format_name);
       break;
     case RequestFault::unknown_profile:
-      fmt::print("[X] Error: Unknown profile '{}' for format '{}'\n", request.profile_name, request.format_name);
-      fmt::print("[!] Use --list-profiles {} to see available profiles\n", request.format_name);
+      out.print("[X] Error: Unknown profile '{}' for format '{}'\n", request.profile_name, request.format_name);
+      out.print("[!] Use --list-profiles {} to see available profiles\n", request.format_name);
       break;
   }
 }
 
-void print_header(const Job& job, ConversionStats* stats) {
-  fmt::print("\n[>] Converting: {}\n", file_name(job.plan.input));
-  fmt::print("[>] Output: {}\n", job.plan.output);
-  fmt::print("[>] Format: {} -> {}\n", job.format_name, job.profile_name);
+void print_header(TextOutput& out, const Job& job, ConversionStats* stats) {
+  out.print("\n[>] Converting: {}\n", file_name(job.plan.input));
+  out.print("[>] Output: {}\n", job.plan.output);
+  out.print("[>] Format: {} -> {}\n", job.format_name, job.profile_name);
   if (stats) {
     const SizeEstimate estimate = stats->estimate_output_size(job.plan.input, job.format_name, job.profile_name);
-    fmt::print("[>] Estimated output size: {} MB ({} confidence)\n", fixed_text(estimate.estimated_mb, 2),
+    out.print("[>] Estimated output size: {} MB ({} confidence)\n", fixed_text(estimate.estimated_mb, 2),
                estimate.confidence);
-    if (estimate.sample_count.value_or(0) > 0) fmt::print("    {}\n", estimate.message);
+    if (estimate.sample_count.value_or(0) > 0) out.print("    {}\n", estimate.message);
   }
 }
 
 // ffmpeg would ask on its hidden standard error and wait; we ask ourselves, and only
 // where someone can see the question and answer it.
-bool may_write_output(Job& job, const platform::CancelToken& cancel) {
+bool may_write_output(TextOutput& out, Job& job, bool may_ask, const platform::CancelToken& cancel) {
   if (!output_exists(job.plan.output)) return true;
-  if (platform::stdin_is_terminal() && platform::stdout_is_terminal()) {
-    fmt::print("Overwrite {}? [y/N] ", job.plan.output);
-    std::fflush(stdout);
+  if (may_ask && platform::stdin_is_terminal() && platform::stdout_is_terminal()) {
+    out.print("Overwrite {}? [y/N] ", job.plan.output);
+    out.flush();
     const std::optional<std::string> line = platform::read_input_line(cancel);
     if (cancel.cancelled()) {
-      fmt::print("\n[X] Conversion cancelled\n");
+      out.print("\n[X] Conversion cancelled\n");
       return false;
     }
     const std::string answer = to_lower_ascii(line.value_or(""));
@@ -83,40 +84,41 @@ bool may_write_output(Job& job, const platform::CancelToken& cancel) {
       return true;
     }
   }
-  fmt::print("[X] Error: Output file already exists: {}\n", job.plan.output);
+  out.print("[X] Error: Output file already exists: {}\n", job.plan.output);
   return false;
 }
 
 // Decides whether the live preview can run and prints the matching notice.
-std::optional<PreviewSettings> set_up_preview(const Number& interval) {
+std::optional<PreviewSettings> set_up_preview(TextOutput& out, const Number& interval) {
   if (!video_preview::PREVIEW_AVAILABLE) {
-    fmt::print("\n[!] Preview module not available, falling back to standard progress\n\n");
+    out.print("\n[!] Preview module not available, falling back to standard progress\n\n");
     return std::nullopt;
   }
   if (!video_preview::supports_color()) {
-    fmt::print("\n[!] Color preview not available, falling back to standard progress\n\n");
+    out.print("\n[!] Color preview not available, falling back to standard progress\n\n");
     return std::nullopt;
   }
   const auto terminal = video_preview::get_terminal_size();
   PreviewSettings settings{std::min(terminal.columns, 60), std::min(terminal.lines - 8, 12), interval.value()};
-  fmt::print("\n[*] Live preview enabled ({}x{})\n", settings.width, settings.height);
-  fmt::print("[*] Updating every {}s\n\n", interval.text());
+  out.print("\n[*] Live preview enabled ({}x{})\n", settings.width, settings.height);
+  out.print("[*] Updating every {}s\n\n", interval.text());
   return settings;
 }
 
-void print_install_hint() {
-  fmt::print("\n[X] Error: FFmpeg not found!\n");
-  fmt::print("[!] Please install FFmpeg:\n");
-  fmt::print("   * Windows: https://www.gyan.dev/ffmpeg/builds/\n");
-  fmt::print("   * macOS: brew install ffmpeg\n");
-  fmt::print("   * Linux: apt install ffmpeg\n");
+void print_install_hint(TextOutput& out) {
+  out.print("\n[X] Error: FFmpeg not found!\n");
+  out.print("[!] Please install FFmpeg:\n");
+  out.print("   * Windows: https://www.gyan.dev/ffmpeg/builds/\n");
+  out.print("   * macOS: brew install ffmpeg\n");
+  out.print("   * Linux: apt install ffmpeg\n");
 }
 
 // The command line's face of a run: announces retries, passes ffmpeg's lines through
 // in verbose mode, and draws the live preview or the progress line when there is one.
 class CliSink : public ProgressSink {
  public:
-  CliSink(bool show_output, std::string input) : show_output_(show_output), input_(std::move(input)) {}
+  CliSink(TextOutput& out, bool show_output, std::string input, ProgressSink* forward)
+      : out_(out), show_output_(show_output), input_(std::move(input)), forward_(forward) {}
 
   void use_preview(const PreviewSettings& settings) {
     preview_ = settings;
@@ -125,6 +127,7 @@ class CliSink : public ProgressSink {
   void use_progress_line() { line_ = std::make_unique<ProgressLine>(); }
 
   void on_progress(const Progress& progress) override {
+    if (forward_) forward_->on_progress(progress);
     if (line_) line_->update(progress);
     if (!preview_) return;
     try {
@@ -139,14 +142,14 @@ class CliSink : public ProgressSink {
     finish();
     if (notice.kind == RetryNotice::Kind::even_size) {
       const PictureSize& size = notice.size;
-      fmt::print("[!] {} needs an even picture size; converting {}x{} again padded to {}x{}\n", notice.encoder,
+      out_.print("[!] {} needs an even picture size; converting {}x{} again padded to {}x{}\n", notice.encoder,
                  size.width, size.height, size.width + size.width % 2, size.height + size.height % 2);
     } else {
-      fmt::print("[!] {} refused the channel layout{}; converting again with it remapped to 7.1, 5.1, stereo or mono\n",
+      out_.print("[!] {} refused the channel layout{}; converting again with it remapped to 7.1, 5.1, stereo or mono\n",
                  notice.encoder.empty() ? "The audio encoder" : notice.encoder,
                  notice.layout.empty() ? "" : " " + notice.layout);
     }
-    std::fflush(stdout);
+    out_.flush();
   }
 
   void on_output(std::string_view line, char line_end) override {
@@ -161,52 +164,55 @@ class CliSink : public ProgressSink {
   }
 
  private:
+  TextOutput& out_;
   bool show_output_;
   std::string input_;
+  ProgressSink* forward_;
   std::optional<PreviewSettings> preview_;
   std::unique_ptr<ProgressLine> line_;
 };
 
-void record(const Job& job, double elapsed, bool success, ConversionStats* stats) {
+void record(TextOutput& out, const Job& job, double elapsed, bool success, ConversionStats* stats) {
   if (!stats) return;
   const auto error =
       stats->record_conversion(job.plan.input, job.plan.output, job.format_name, job.profile_name, elapsed, success);
-  if (error) fmt::print("Warning: Could not save statistics: {}\n", *error);
+  if (error) out.print("Warning: Could not save statistics: {}\n", *error);
 }
 
 // Prints how the run ended and records it; true on success.
-bool report_outcome(const Job& job, const RunOutcome& outcome, double elapsed, bool verbose, ConversionStats* stats) {
+bool report_outcome(TextOutput& out, const Job& job, const RunOutcome& outcome, double elapsed, bool verbose,
+                    ConversionStats* stats) {
   switch (outcome.kind) {
     case RunOutcome::Kind::not_found:
-      print_install_hint();
+      print_install_hint(out);
       return false;
     case RunOutcome::Kind::cannot_start:
-      fmt::print("\n[X] Error: Cannot start FFmpeg: {}\n", outcome.error);
+      out.print("\n[X] Error: Cannot start FFmpeg: {}\n", outcome.error);
       return false;
     case RunOutcome::Kind::refused:
-      fmt::print("\n[X] Error: Output file already exists: {}\n", job.plan.output);
+      out.print("\n[X] Error: Output file already exists: {}\n", job.plan.output);
       return false;
     case RunOutcome::Kind::cancelled:
-      fmt::print("\n[X] Conversion cancelled\n");
-      if (outcome.partial_output_kept) fmt::print("[!] Partial output kept: {}\n", job.plan.output);
+      out.print("\n[X] Conversion cancelled\n");
+      if (outcome.partial_output_kept) out.print("[!] Partial output kept: {}\n", job.plan.output);
       return false;
     case RunOutcome::Kind::failed:
-      fmt::print("\n[X] Conversion failed!\n");
-      if (!outcome.error.empty()) fmt::print("[!] ffmpeg: {}\n", outcome.error);
+      out.print("\n[X] Conversion failed!\n");
+      if (!outcome.error.empty()) out.print("[!] ffmpeg: {}\n", outcome.error);
       if (const auto missing = explain_missing_encoder(outcome.error, job.plan.args, job.format_name)) {
-        for (const auto& line : missing_encoder_lines(*missing)) fmt::print("[!] {}\n", line);
+        for (const auto& line : missing_encoder_lines(*missing)) out.print("[!] {}\n", line);
       }
-      if (!verbose) fmt::print("[!] Use --verbose for detailed error output\n");
-      record(job, elapsed, false, stats);
+      if (!verbose) out.print("[!] Use --verbose for detailed error output\n");
+      record(out, job, elapsed, false, stats);
       return false;
     case RunOutcome::Kind::succeeded:
       break;
   }
   const double megabytes = static_cast<double>(output_size(job.plan.output).value_or(0)) / 1048576.0;
-  fmt::print("\n[OK] Success! File saved to: {}\n", job.plan.output);
-  fmt::print("[OK] Output size: {} MB\n", fixed_text(megabytes, 2));
-  fmt::print("[OK] Conversion time: {} seconds\n", fixed_text(elapsed, 1));
-  record(job, elapsed, true, stats);
+  out.print("\n[OK] Success! File saved to: {}\n", job.plan.output);
+  out.print("[OK] Output size: {} MB\n", fixed_text(megabytes, 2));
+  out.print("[OK] Conversion time: {} seconds\n", fixed_text(elapsed, 1));
+  record(out, job, elapsed, true, stats);
   return true;
 }
 
@@ -224,6 +230,8 @@ ConversionRun describe_run(const Job& job, const ConversionRequest& request, con
     run.progress = read_progress_pipe_line;
     run.total_seconds = clip_length(request.clip, probe_duration(job.plan.input));
     sink.use_preview(*preview);
+  } else if (options.progress) {
+    run.total_seconds = clip_length(request.clip, probe_duration(job.plan.input));
   } else if (!options.verbose && platform::stdout_is_terminal()) {
     run.total_seconds = clip_length(request.clip, probe_duration(job.plan.input));
     sink.use_progress_line();
@@ -231,34 +239,73 @@ ConversionRun describe_run(const Job& job, const ConversionRequest& request, con
   return run;
 }
 
+// Plans the run to write under a temporary name beside the output ("clip.mp4" becomes
+// ".clip.ostrimo-partial.mp4", the extension last so ffmpeg picks the same muxer),
+// replacing what an interrupted earlier run left there. False, with the plan
+// unchanged, for an image-sequence pattern.
+bool stage_in_temporary(Job& job, const ConversionRequest& request, const CatalogueChoice& choice) {
+  if (is_numbered_pattern(job.plan.output)) return false;
+  const StemAndExtension name = split_extension(file_name(job.plan.output));
+  ConversionRequest staged = request;
+  staged.output = join_path(directory_of(job.plan.output), "." + name.stem + ".ostrimo-partial" + name.extension);
+  job.plan = plan_conversion(staged, choice);
+  job.plan.args.insert(job.plan.args.begin() + 1, "-y");
+  job.replace_agreed = true;
+  return true;
+}
+
+// After a staged run: a successful output is moved to `output` (never over a file
+// that appeared there meanwhile), a cancelled run's partial file is removed. The plan
+// names `output` again. False, after saying why, when the move failed.
+bool settle_temporary(TextOutput& out, Job& job, const std::string& output, RunOutcome& outcome) {
+  const std::string temporary = job.plan.output;
+  job.plan.output = output;
+  if (outcome.kind == RunOutcome::Kind::cancelled) {
+    remove_output(temporary);
+    outcome.partial_output_kept = false;
+  }
+  if (outcome.kind != RunOutcome::Kind::succeeded) return true;
+  if (const auto error = platform::rename_without_replacing(temporary, output)) {
+    remove_output(temporary);
+    out.print("\n[X] Error: Cannot move the finished output into place: {}\n", *error);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& options,
                       const ConversionContext& context) {
+  TextOutput standard_output;
+  TextOutput& out = context.out ? *context.out : standard_output;
   const auto choice = check_request(request);
   if (!choice) {
-    print_fault(choice.error(), request);
+    print_fault(out, choice.error(), request);
     return false;
   }
   Job job{plan_conversion(request, *choice), request.format_name, request.profile_name, false};
   if (output_is_input(job.plan.input, job.plan.output)) {
-    fmt::print("[X] Error: Output file is the input file: {}\n", job.plan.output);
+    out.print("[X] Error: Output file is the input file: {}\n", job.plan.output);
     return false;
   }
-  print_header(job, context.stats);
-  if (!may_write_output(job, context.cancel)) return false;
-  if (options.verbose) fmt::print("\n[>] FFmpeg command:\n{}\n", command_line_text(job.plan.args));
-  const auto preview = options.preview ? set_up_preview(options.preview_interval) : std::nullopt;
+  print_header(out, job, context.stats);
+  if (!may_write_output(out, job, options.may_ask, context.cancel)) return false;
+  const std::string output = job.plan.output;
+  const bool staged = options.temporary_output && stage_in_temporary(job, request, *choice);
+  if (options.verbose) out.print("\n[>] FFmpeg command:\n{}\n", command_line_text(job.plan.args));
+  const auto preview = options.preview ? set_up_preview(out, options.preview_interval) : std::nullopt;
 
-  fmt::print("\n[...] Processing...\n\n");
-  std::fflush(stdout);
+  out.print("\n[...] Processing...\n\n");
+  out.flush();
   const auto started = Clock::now();
-  CliSink sink(options.verbose, job.plan.input);
+  CliSink sink(out, options.verbose, job.plan.input, options.progress);
   const ConversionRun run = describe_run(job, request, options, preview, sink);
-  const RunOutcome outcome = run_conversion(run, sink, context.cancel);
+  RunOutcome outcome = run_conversion(run, sink, context.cancel);
   sink.finish();
   const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-  return report_outcome(job, outcome, elapsed, options.verbose, context.stats);
+  if (staged && !settle_temporary(out, job, output, outcome)) return false;
+  return report_outcome(out, job, outcome, elapsed, options.verbose, context.stats);
 }
 
 }  // namespace ostrimo::cli

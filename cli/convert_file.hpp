@@ -2,7 +2,9 @@
 // shows it.
 #pragma once
 
+#include "cli/text_output.hpp"
 #include "common/number_text.hpp"
+#include "conversion/progress.hpp"
 #include "conversion/conversion_request.hpp"
 #include "platform/cancel_token.hpp"
 
@@ -16,16 +18,28 @@ struct ConvertOptions {
   bool verbose = false;
   bool preview = false;
   Number preview_interval = Number::real(2.0);
+  // Ask on the terminal before replacing an existing output (when there is one to ask
+  // on); off for jobs that run beside others, which refuse such an output instead.
+  bool may_ask = true;
+  // Write under a temporary name in the output's folder and rename it into place only
+  // after ffmpeg succeeded, so an interrupted or failed run never leaves a file at the
+  // output path (not for image-sequence patterns, which are many files).
+  bool temporary_output = false;
+  // Takes the progress instead of the terminal's progress line (a batch's display of
+  // several running jobs); called on the converting thread.
+  ProgressSink* progress = nullptr;
 };
 
 // What the conversions of one command share: the statistics store (nullptr in a build
-// without it) and the token that Ctrl+C cancels.
+// without it), the token that Ctrl+C cancels and where the lines go (standard output
+// when none is given). A store is used by one thread at a time.
 struct ConversionContext {
   ConversionStats* stats = nullptr;
   const platform::CancelToken& cancel;
+  TextOutput* out = nullptr;
 };
 
-// Converts the request's input with ffmpeg and reports on standard output; records the
+// Converts the request's input with ffmpeg and reports on the context's output; records the
 // outcome in the statistics store. Returns true when the conversion succeeded. Starts
 // ffmpeg (and ffprobe, and with the preview frame extractions) as children.
 bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& options,

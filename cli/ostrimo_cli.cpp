@@ -24,13 +24,17 @@ ClipValue clip(const std::optional<std::string>& value) { return value ? ClipVal
 
 ClipRange clip_range(const CliOptions& o) { return {clip(o.start_time), clip(o.end_time), clip(o.duration)}; }
 
+BatchSettings batch_settings(const CliOptions& o) {
+  return {o.verbose, !o.no_stop_on_error, o.jobs, o.output_dir, o.skip_existing, o.shard_index, o.shard_count};
+}
+
 int run_batch(const CliOptions& o, const ConversionContext& context) {
   if (!given(o.format) || !given(o.profile)) {
     fmt::print("[X] Error: --format and --profile required for batch mode\n");
     return 1;
   }
   print_octopus(true);
-  return batch_convert(*o.batch, *o.format, *o.profile, context, o.verbose, clip_range(o));
+  return batch_convert(*o.batch, *o.format, *o.profile, context, batch_settings(o), clip_range(o));
 }
 
 int run_conversion(const CliOptions& o, const ConversionContext& context) {
@@ -71,7 +75,7 @@ int dispatch(const CliOptions& o, const platform::CancelToken& cancel) {
     show_stats();
   } else if (given(o.batch_json)) {
     print_octopus(true);
-    return batch_convert_json(*o.batch_json, context(), o.verbose, !o.no_stop_on_error);
+    return batch_convert_json(*o.batch_json, context(), batch_settings(o));
   } else if (o.batch && !o.batch->empty()) {
     return run_batch(o, context());
   } else if (given(o.input)) {

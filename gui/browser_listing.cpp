@@ -121,11 +121,7 @@ std::string listing_failure_message(const FolderListing& listing) {
 
 std::string media_count_text(std::size_t count) { return integer_text(static_cast<std::int64_t>(count)) + " media file(s)"; }
 
-bool is_media_name(const std::string& name) {
-  const auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return false;
-  return MEDIA_EXTENSIONS.contains(to_lower_ascii(name.substr(dot)));
-}
+bool is_media_name(const std::string& name) { return ostrimo::is_media_name(name); }
 
 std::string file_row_text(const std::string& name, std::uintmax_t bytes) {
   return name + " (" + fixed_text(static_cast<double>(bytes) / 1048576.0, 1) + " MB)";

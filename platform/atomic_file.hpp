@@ -23,4 +23,9 @@ std::optional<std::string> write_file_atomically(const std::string& path, std::s
 // readers must allow the rename). False when it cannot be opened or read.
 bool read_file_shared(const std::string& path, std::string& bytes);
 
+// Renames the file at `from` to `to` unless something exists at `to` already, which
+// then stays as it is (a rename over it would replace it). Both in one folder.
+// Returns the system's description of a failure, or nothing on success.
+std::optional<std::string> rename_without_replacing(const std::string& from, const std::string& to);
+
 }  // namespace ostrimo::platform

@@ -132,3 +132,22 @@ bool read_file_shared(const std::string& path, std::string& bytes) {
 }
 
 }  // namespace ostrimo::platform
+
+namespace ostrimo::platform {
+
+std::optional<std::string> rename_without_replacing(const std::string& from, const std::string& to) {
+  // link() fails when `to` exists, where rename() would replace it.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return std::nullopt;
+  }
+  const int error = errno;
+  if (error != EPERM && error != ENOTSUP && error != EOPNOTSUPP && error != EMLINK) return describe(error, to);
+  // A file system without hard links (FAT, some network shares): check, then rename.
+  struct stat existing;
+  if (::lstat(to.c_str(), &existing) == 0) return describe(EEXIST, to);
+  if (::rename(from.c_str(), to.c_str()) != 0) return describe(errno, to);
+  return std::nullopt;
+}
+
+}  // namespace ostrimo::platform

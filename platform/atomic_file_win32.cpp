@@ -101,3 +101,13 @@ bool read_file_shared(const std::string& path, std::string& bytes) {
 }
 
 }  // namespace ostrimo::platform
+
+namespace ostrimo::platform {
+
+std::optional<std::string> rename_without_replacing(const std::string& from, const std::string& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
+  if (MoveFileExW(win32::wide(from).c_str(), win32::wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return std::nullopt;
+  return win32::error_text(GetLastError(), to);
+}
+
+}  // namespace ostrimo::platform
