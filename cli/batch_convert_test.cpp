@@ -3,6 +3,7 @@
 // one run of both forms with the real ffmpeg.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "cli/job_file.hpp"
 #include "common/path_text.hpp"
+#include "conversion/media_tools.hpp"
 #include "platform/host_system.hpp"
 #include "testing/program_sandbox.hpp"
 
@@ -378,6 +380,244 @@ TEST_F(BatchRun, InterruptStopsTheBatchAtOnce) {
   int calls = 0;
   while (std::getline(in, line)) ++calls;
   EXPECT_EQ(calls, 2);  // one per batch
+}
+
+// --jobs 3: three jobs run at once, and each job's lines come out whole.
+TEST_F(BatchRun, ParallelJobsPrintEachJobWhole) {
+  sandbox.script("ffmpeg", {{"sleep_ms", 150}});
+  Json jobs = Json::array();
+  for (int i = 1; i <= 6; ++i) jobs.push_back(copy_job(clip(fmt::format("p{}.mov", i))));
+  const auto result = run_jobs(jobs, {"--jobs", "3"});
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_TRUE(contains(result.out, "[*] Processing 6 job(s)\n\n[*] Running 3 conversions at once\n")) << result.out;
+  for (int i = 1; i <= 6; ++i) {
+    const auto header = result.out.find(fmt::format("] Job {}: p{}.mov\n", i, i));
+    ASSERT_NE(header, std::string::npos) << i;
+    const auto done = result.out.find("[OK] Conversion time:", header);
+    ASSERT_NE(done, std::string::npos) << i;
+    EXPECT_EQ(result.out.find("] Job ", header + 1), result.out.find("] Job ", done)) << "job " << i << " split";
+  }
+  EXPECT_TRUE(ends_with(result.out, "\nSuccessful: 6/6\nFailed: 0/6\n")) << result.out;
+  EXPECT_EQ(sandbox.calls("ffmpeg").size(), 6u);
+}
+
+// Without --no-stop-on-error the first failure lets the running job finish and
+// starts no new one; with it every job runs.
+TEST_F(BatchRun, ParallelStopOnErrorStartsNothingNew) {
+  sandbox.script("ffmpeg", {{"sleep_ms", 300}});
+  // Job 1 fails at once (its output is its input), while job 2 runs on.
+  Json jobs = {copy_job(clip("s/bad.mov")), copy_job(clip("s/b.mov"))};
+  jobs[0]["output"] = jobs[0]["input"];
+  for (int i = 3; i <= 6; ++i) jobs.push_back(copy_job(clip(fmt::format("s/{}.mov", i))));
+  const auto stopped = run_jobs(jobs, {"--jobs", "2"});
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_LE(sandbox.calls("ffmpeg").size(), 1u);
+  for (int i = 3; i <= 6; ++i) EXPECT_FALSE(contains(stopped.out, fmt::format("Job {}:", i))) << stopped.out;
+  EXPECT_TRUE(contains(stopped.out, "[X] Job 1 failed - stopping batch processing (--no-stop-on-error to continue)\n\n"
+                                    "[*] Batch Summary:\n    Completed: "))
+      << stopped.out;
+  EXPECT_TRUE(ends_with(stopped.out, "/6\n    Failed: 1/6\n")) << stopped.out;
+
+  sandbox.clear_calls("ffmpeg");
+  const auto all = run_jobs(jobs, {"--jobs", "2", "--no-stop-on-error", "--output-dir", "second"});
+  EXPECT_EQ(all.status, 1);
+  EXPECT_EQ(sandbox.calls("ffmpeg").size(), 5u);
+  EXPECT_TRUE(ends_with(all.out, "Successful: 5/6\nFailed: 1/6\n\n[!] Failed jobs:\n  - Job 1: bad.mov\n")) << all.out;
+}
+
+TEST_F(BatchRun, ShardsTogetherRunEveryJobExactlyOnce) {
+  Json jobs = Json::array();
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 7; ++i) {
+    inputs.push_back(clip(fmt::format("j{}.mov", i)));
+    jobs.push_back(copy_job(inputs.back()));
+  }
+  std::vector<std::string> seen;
+  for (int shard = 1; shard <= 3; ++shard) {
+    sandbox.clear_calls("ffmpeg");
+    const auto result = run_jobs(jobs, {"--shard", fmt::format("{}/3", shard)});
+    EXPECT_EQ(result.status, 0) << result.out;
+    const std::size_t mine = shard == 1 ? 3 : 2;  // positions 0,3,6 / 1,4 / 2,5
+    EXPECT_TRUE(contains(result.out, fmt::format("[*] Processing {} of 7 job(s) (shard {}/3)\n", mine, shard)));
+    EXPECT_TRUE(contains(result.out, fmt::format("[1/{}] Job {}: j{}.mov\n", mine, shard, shard - 1))) << result.out;
+    for (const auto& call : sandbox.calls("ffmpeg")) seen.push_back(call[2]);
+  }
+  std::sort(seen.begin(), seen.end());
+  std::sort(inputs.begin(), inputs.end());
+  EXPECT_EQ(seen, inputs);  // each once: the union, no repeats
+
+  // The file list shares out the same way.
+  sandbox.clear_calls("ffmpeg");
+  const auto listed = run_list({inputs[0], inputs[1], inputs[2]},
+                               {"-f", "MKV", "-p", "Copy Streams", "--shard", "2/2", "--output-dir", "listed"});
+  EXPECT_TRUE(contains(listed.out, "[*] Batch Processing 1 of 3 file(s) (shard 2/2)\n")) << listed.out;
+  ASSERT_EQ(sandbox.calls("ffmpeg").size(), 1u);
+  EXPECT_EQ(sandbox.calls("ffmpeg")[0][2], inputs[1]);
+}
+
+TEST_F(BatchRun, BadJobCountsAndShardsAreUsageErrors) {
+  const std::string a = clip("a.mov");
+  const Args cases[] = {{"--jobs", "0"}, {"--jobs", "x"}, {"--jobs", "-2"}, {"-j", "257"}, {"--shard", "0/3"},
+                        {"--shard", "4/3"}, {"--shard", "3"},  {"--shard", "1/0"}, {"--shard", "a/b"}};
+  for (const auto& options : cases) {
+    const auto result = run_list({a}, [&] {
+      Args all = {"-f", "MKV", "-p", "Copy Streams"};
+      all.insert(all.end(), options.begin(), options.end());
+      return all;
+    }());
+    EXPECT_EQ(result.status, 2) << options[1];
+    EXPECT_TRUE(contains(result.err, "ostrimo: error: argument ")) << result.err;
+  }
+  EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
+}
+
+// A folder adds its media files at any depth, sorted; hidden ones, other files and an
+// earlier run's outputs stay out. --output-dir mirrors the folders below it.
+TEST_F(BatchRun, FoldersAddTheirMediaFiles) {
+  for (const char* name : {"lib/b.wav", "lib/a.WAV", "lib/sub/deep/c.flac", "lib/notes.txt", "lib/.hidden.wav",
+                           "lib/.cache/d.wav", "lib/a_converted.mp3", "lib/.mp3"}) {
+    sandbox.write(name, "v");
+  }
+  const std::string lib = (sandbox.path() / "lib").string();
+  // a_converted.mp3 is a.WAV's output from an earlier run: skipped, and no input itself.
+  const auto beside = run_list({lib}, {"-f", "Audio Only", "-p", "MP3 Standard", "--skip-existing"});
+  EXPECT_EQ(beside.status, 0) << beside.out;
+  EXPECT_TRUE(contains(beside.out, "\n[*] Batch Processing 3 file(s)\n\n\n[1/3] Processing: a.WAV - skipped, output exists: " +
+                                       normal_path(lib + "/a_converted.mp3") + "\n\n" + SEPARATOR +
+                                       "\n[2/3] Processing: b.wav\n"))
+      << beside.out;
+  EXPECT_TRUE(contains(beside.out, "[3/3] Processing: c.flac\n")) << beside.out;
+  EXPECT_EQ(sandbox.calls("ffmpeg").size(), 2u);
+  EXPECT_TRUE(fs::is_regular_file(sandbox.path() / "lib" / "sub" / "deep" / "c_converted.mp3"));
+
+  sandbox.clear_calls("ffmpeg");
+  for (const char* name : {"lib2/x.wav", "lib2/sub/deep/y.flac", "lib2/sub/z.mkv"}) sandbox.write(name, "v");
+  const std::string out = (sandbox.path() / "out").string();
+  const auto mirrored = run_list({(sandbox.path() / "lib2").string(), clip("single.mov")},
+                                 {"-f", "Audio Only", "-p", "MP3 Standard", "--output-dir", out});
+  EXPECT_EQ(mirrored.status, 0) << mirrored.out;
+  std::vector<std::string> outputs;
+  for (const auto& call : sandbox.calls("ffmpeg")) outputs.push_back(call.back());
+  EXPECT_EQ(outputs, (std::vector<std::string>{normal_path(out + "/sub/deep/y_converted.mp3"),
+                                               normal_path(out + "/sub/z_converted.mp3"),
+                                               normal_path(out + "/x_converted.mp3"),
+                                               normal_path(out + "/single_converted.mp3")}));
+
+  sandbox.write("lib3/notes.txt", "v");
+  sandbox.write("lib3/.hidden/e.wav", "v");
+  const auto empty = run_list({(sandbox.path() / "lib3").string()}, {"-f", "Audio Only", "-p", "MP3 Standard"});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_TRUE(ends_with(empty.out, "[X] No media files found for batch conversion\n")) << empty.out;
+}
+
+// Two inputs whose outputs would be one file get two; two explicit outputs that are
+// one file are refused when the job file is checked.
+TEST_F(BatchRun, OutputsThatWouldRepeatAreKeptApart) {
+  const std::string mp4 = clip("clip.mp4"), mov = clip("clip.mov");
+  const auto listed = run_list({mp4, mov}, {"-f", "Audio Only", "-p", "MP3 Standard"});
+  EXPECT_EQ(listed.status, 0) << listed.out;
+  ASSERT_EQ(sandbox.calls("ffmpeg").size(), 2u);
+  EXPECT_EQ(sandbox.calls("ffmpeg")[0].back(), normal_path(in_clips("clip_converted.mp3")));
+  EXPECT_EQ(sandbox.calls("ffmpeg")[1].back(), normal_path(in_clips("clip_mov_converted.mp3")));
+  EXPECT_TRUE(contains(listed.out, "[2/2] Processing: clip.mov\n" + SEPARATOR + "\n[!] " +
+                                       normal_path(in_clips("clip_converted.mp3")) +
+                                       " is also the output of file 1; this one writes " +
+                                       normal_path(in_clips("clip_mov_converted.mp3")) + "\n"))
+      << listed.out;
+
+  sandbox.clear_calls("ffmpeg");
+  Json jobs = {copy_job(mp4), copy_job(mov), copy_job(mov)};
+  jobs[0]["output"] = "out/same.mkv";
+  jobs[2]["output"] = "./out//same.mkv";
+  const auto checked = run_jobs(jobs);
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_TRUE(ends_with(checked.out, "[X] Validation failed: Job 3: Same output as job 1: ./out//same.mkv\n"))
+      << checked.out;
+  EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
+}
+
+TEST_F(BatchRun, SkipExistingSkipsFinishedJobsAndWritesUnderATemporaryName) {
+  const std::string a = clip("a.mov"), b = clip("b.mov");
+  sandbox.write("clips/a_converted.mkv", "done");
+  const auto result = run_jobs({copy_job(a), copy_job(b)}, {"--skip-existing"});
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_TRUE(contains(result.out, "\n[1/2] Job 1: a.mov - skipped, output exists: " +
+                                       normal_path(in_clips("a_converted.mkv")) + "\n"))
+      << result.out;
+  EXPECT_TRUE(ends_with(result.out, "Successful: 1/2\nFailed: 0/2\nSkipped: 1/2\n")) << result.out;
+  ASSERT_EQ(sandbox.calls("ffmpeg").size(), 1u);
+  // ffmpeg wrote the temporary name; the program moved it into place.
+  const Args call = sandbox.calls("ffmpeg")[0];
+  EXPECT_EQ(call[1], "-y");
+  EXPECT_EQ(call.back(), normal_path(in_clips(".b_converted.ostrimo-partial.mkv")));
+  EXPECT_TRUE(fs::is_regular_file(in_clips("b_converted.mkv")));
+  EXPECT_FALSE(fs::exists(in_clips(".b_converted.ostrimo-partial.mkv")));
+  EXPECT_TRUE(contains(result.out, "[OK] Success! File saved to: " + normal_path(in_clips("b_converted.mkv")) + "\n"));
+
+  // A failed job leaves nothing at either name.
+  sandbox.script("ffmpeg", {{"status", 1}, {"output_on_failure", true}});
+  const auto failed = run_list({clip("c.mov")}, {"-f", "MKV", "-p", "Copy Streams", "--skip-existing"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_TRUE(ends_with(failed.out, "  Total files: 1\n  Successful: 0\n  Failed: 1\n  Skipped: 0\n\n  Failed files:\n    - c.mov\n"))
+      << failed.out;
+  EXPECT_FALSE(fs::exists(in_clips("c_converted.mkv")));
+  EXPECT_FALSE(fs::exists(in_clips(".c_converted.ostrimo-partial.mkv")));
+}
+
+// A job file interrupted with Ctrl+C in its third job, run again with --skip-existing:
+// only the jobs left are converted, and every output is whole. Two of the inputs share
+// a stem, so their outputs have two names, the same in both runs.
+TEST_F(BatchRun, InterruptedJobFileRerunConvertsOnlyTheRest) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "the interrupting ffmpeg is a shell script that signals its parent";
+  const fs::path wrap = sandbox.path() / "wrap";
+  fs::create_directories(wrap);
+  const fs::path log = wrap / "calls.log";
+  {
+    // The third call interrupts the program a moment after ffmpeg started.
+    std::ofstream script(wrap / "ffmpeg", std::ios::trunc);
+    script << "#!/bin/sh\necho \"$*\" >> '" << log.string() << "'\n"
+           << "if [ \"$(wc -l < '" << log.string() << "')\" -eq 3 ]; then (sleep 0.1; kill -INT $PPID) & fi\n"
+           << "exec /usr/bin/ffmpeg \"$@\"\n";
+  }
+  fs::permissions(wrap / "ffmpeg", fs::perms::owner_all);
+  sandbox.search_path = wrap.string() + ":" + testing::real_tools_search_path();
+  const char* names[] = {"t1.wav", "t2.wav", "t3.wav", "t4.wav", "tone.wav", "tone.flac"};
+  Json jobs = Json::array();
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    const std::string input = (sandbox.path() / names[i]).string();
+    const auto made = testing::run_program({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                            fmt::format("sine=frequency={}:duration=10", 300 + 50 * i), input},
+                                           testing::real_tools_search_path());
+    ASSERT_EQ(made.status, 0) << made.err;
+    jobs.push_back({{"input", input}, {"format", "Audio Only"}, {"profile", "MP3 Standard"}});
+  }
+  const std::string outputs[] = {"t1_converted.mp3", "t2_converted.mp3", "t3_converted.mp3",
+                                 "t4_converted.mp3", "tone_converted.mp3", "tone_flac_converted.mp3"};
+  const auto interrupted = run_jobs(jobs, {"--skip-existing"});
+  EXPECT_EQ(interrupted.status, 130) << interrupted.out;
+  std::size_t finished = 0;
+  for (const auto& output : outputs) finished += fs::exists(sandbox.path() / output) ? 1 : 0;
+  EXPECT_GE(finished, 2u);
+  EXPECT_LE(finished, 3u);  // the third may have ended before the interrupt arrived
+  EXPECT_FALSE(fs::exists(sandbox.path() / "t4_converted.mp3"));
+
+  const auto rerun = run_jobs(jobs, {"--skip-existing"});
+  EXPECT_EQ(rerun.status, 0) << rerun.out;
+  EXPECT_TRUE(ends_with(rerun.out, fmt::format("Successful: {}/6\nFailed: 0/6\nSkipped: {}/6\n", 6 - finished, finished)))
+      << rerun.out;
+  std::ifstream in(log);
+  std::string line;
+  std::size_t calls = 0;
+  while (std::getline(in, line)) ++calls;
+  EXPECT_EQ(calls, 3 + 6 - finished);
+  for (const auto& output : outputs) {
+    const auto seconds = probe_duration((sandbox.path() / output).string());
+    ASSERT_TRUE(seconds) << output;
+    EXPECT_NEAR(*seconds, 10.0, 0.1) << output;
+  }
+  for (const auto& entry : fs::directory_iterator(sandbox.path())) {
+    EXPECT_FALSE(contains(entry.path().filename().string(), "ostrimo-partial")) << entry.path();
+  }
 }
 
 // Both forms with the real ffmpeg, then the statistics report counts them (profiles

@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake make pkg-config googletest libgtest-dev libbenchmark-dev libfmt-dev nlohmann-json3-dev
           libboost-dev tcl8.6-dev tk8.6-dev ffmpeg xvfb xauth tmux hyperfine python3 procps
-          help2man librsvg2-bin desktop-file-utils dpkg-dev file clang libclang-rt-14-dev)
+          help2man librsvg2-bin desktop-file-utils dpkg-dev file clang libclang-rt-14-dev
+          slurm-wlm munge)
 
 scripts/install-packages.sh "${PACKAGES[@]}"
 
