@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -224,14 +225,18 @@ void choose_shard(Batch& batch, const BatchSettings& settings) {
   }
 }
 
+// The jobs asked for or chosen, never more than there are items (at least 1).
 int job_count(const Batch& batch, const BatchSettings& settings) {
-  if (settings.jobs > 0) return settings.jobs;
-  std::vector<const ProfileRecord*> profiles;
-  for (std::size_t position : batch.chosen) {
-    const ConversionRequest& request = batch.inputs[position].request;
-    profiles.push_back(FORMATS.find_profile(request.format_name, request.profile_name));
+  int jobs = settings.jobs;
+  if (jobs == 0) {
+    std::vector<const ProfileRecord*> profiles;
+    for (std::size_t position : batch.chosen) {
+      const ConversionRequest& request = batch.inputs[position].request;
+      profiles.push_back(FORMATS.find_profile(request.format_name, request.profile_name));
+    }
+    jobs = automatic_job_count(std::thread::hardware_concurrency(), profiles);
   }
-  return automatic_job_count(std::thread::hardware_concurrency(), profiles);
+  return std::max(1, std::min(jobs, static_cast<int>(batch.chosen.size())));
 }
 
 void print_start(const Batch& batch, const BatchSettings& settings, int jobs) {

@@ -399,6 +399,8 @@ TEST_F(BatchRun, ParallelJobsPrintEachJobWhole) {
   }
   EXPECT_TRUE(ends_with(result.out, "\nSuccessful: 6/6\nFailed: 0/6\n")) << result.out;
   EXPECT_EQ(sandbox.calls("ffmpeg").size(), 6u);
+  // Three writers at once, each under the statistics file's lock: no record lost.
+  EXPECT_TRUE(contains(sandbox.run("ostrimo", {"--stats"}).out, "Total conversions: 6\n"));
 }
 
 // Without --no-stop-on-error the first failure lets the running job finish and

@@ -75,7 +75,7 @@ slurmctld -i
 slurmd
 for _ in $(seq 1 60); do
   sinfo -h -o %t 2>/dev/null | grep -q idle && break
-  sleep 0.5
+  sleep 0.2
 done
 sinfo -h -o %t | grep -q idle || fail "the node never became idle"
 
@@ -98,9 +98,14 @@ exec "$work/app/ostrimo" --batch-json "$work/jobs.json" --skip-existing --output
 EOT
 chmod +x "$work/task.sh"
 
-submit() {  # $1: run name
-  timeout 300 sbatch --wait --quiet --array=0-2 --output="$work/logs/$1-%a.txt" "$work/task.sh" \
-    || fail "the array of run $1 did not end well"
+submit() {  # $1: run name. Polls for the end (sbatch --wait polls at growing intervals).
+  local id
+  id=$(sbatch --parsable --array=0-2 --output="$work/logs/$1-%a.txt" "$work/task.sh") || fail "sbatch refused run $1"
+  for _ in $(seq 1 600); do
+    [ -z "$(squeue -h -j "$id" 2>/dev/null)" ] && return 0
+    sleep 0.5
+  done
+  fail "the array of run $1 did not end within 300 s"
 }
 records() { python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["conversions"]))' "$work/app/conversion_stats.json"; }
 
