@@ -136,8 +136,8 @@ class PercentOf : public ProgressSink {
 class BatchWork {
  public:
   BatchWork(const Batch& batch, const BatchSettings& settings, const ConversionContext& context, int jobs,
-            BatchDisplay& display)
-      : batch_(batch), settings_(settings), context_(context), parallel_(jobs > 1), display_(display) {}
+            bool live, BatchDisplay& display)
+      : batch_(batch), settings_(settings), context_(context), parallel_(jobs > 1), live_(live), display_(display) {}
 
   ItemResult operator()(const QueueItemPtr& /*item*/, std::size_t index, ItemProgress& progress) {
     std::string buffer;
@@ -167,7 +167,8 @@ class BatchWork {
     if (parallel_) {
       options.may_ask = false;
       options.preview = false;
-      options.progress = &percent;
+      // Progress costs a probe of the input: only for a display that shows it.
+      if (live_) options.progress = &percent;
     }
     std::unique_ptr<ConversionStats> own_stats = parallel_ ? worker_stats() : nullptr;
     const ConversionContext context{parallel_ ? own_stats.get() : context_.stats, context_.cancel, &out};
@@ -213,6 +214,7 @@ class BatchWork {
   const BatchSettings& settings_;
   const ConversionContext& context_;
   bool parallel_;
+  bool live_;
   BatchDisplay& display_;
   std::mutex stats_lock_;
 };
@@ -322,9 +324,10 @@ int run_batch(Batch& batch, const ConversionContext& context, const BatchSetting
                    input.request.clip.end, input.request.clip.duration);
     labels.push_back(fmt::format("[{}/{}] {}", index + 1, batch.chosen.size(), item_name(input.request.input)));
   }
-  BatchDisplay display(queue, std::move(labels), jobs > 1 && platform::stdout_is_terminal());
+  const bool live = jobs > 1 && platform::stdout_is_terminal();
+  BatchDisplay display(queue, std::move(labels), live);
   if (jobs > 1) queue.add_observer(display);
-  BatchWork work(batch, settings, context, jobs, display);
+  BatchWork work(batch, settings, context, jobs, live, display);
   const RunTally tally =
       run_queue(queue, std::ref(work), {jobs, stop_on_error}, context.cancel);
   display.close();
