@@ -28,7 +28,7 @@ struct Job {
   ConversionPlan plan;
   std::string format_name;
   std::string profile_name;
-  bool replace_agreed = false;
+  ReplaceDecision replace = ReplaceDecision::refuse;
 };
 
 struct PreviewSettings {
@@ -79,8 +79,7 @@ bool may_write_output(TextOutput& out, Job& job, bool may_ask, const platform::C
     }
     const std::string answer = to_lower_ascii(line.value_or(""));
     if (answer == "y" || answer == "yes") {
-      job.plan.args.insert(job.plan.args.begin() + 1, "-y");
-      job.replace_agreed = true;
+      job.replace = ReplaceDecision::replace;
       return true;
     }
   }
@@ -223,7 +222,7 @@ ConversionRun describe_run(const Job& job, const ConversionRequest& request, con
   run.args = job.plan.args;
   run.input = job.plan.input;
   run.output = job.plan.output;
-  run.replace_agreed = job.replace_agreed;
+  run.replace = job.replace;
   run.streams = options.verbose ? OutputStreams::standard_error_shown : OutputStreams::standard_error;
   if (preview) {
     run.args = insert_before_output(run.args, {"-progress", "pipe:2"});
@@ -249,8 +248,7 @@ bool stage_in_temporary(Job& job, const ConversionRequest& request, const Catalo
   ConversionRequest staged = request;
   staged.output = join_path(directory_of(job.plan.output), "." + name.stem + ".ostrimo-partial" + name.extension);
   job.plan = plan_conversion(staged, choice);
-  job.plan.args.insert(job.plan.args.begin() + 1, "-y");
-  job.replace_agreed = true;
+  job.replace = ReplaceDecision::replace;
   return true;
 }
 
@@ -284,7 +282,7 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
     print_fault(out, choice.error(), request);
     return false;
   }
-  Job job{plan_conversion(request, *choice), request.format_name, request.profile_name, false};
+  Job job{plan_conversion(request, *choice), request.format_name, request.profile_name};
   if (output_is_input(job.plan.input, job.plan.output)) {
     out.print("[X] Error: Output file is the input file: {}\n", job.plan.output);
     return false;
@@ -293,7 +291,7 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
   if (!may_write_output(out, job, options.may_ask, context.cancel)) return false;
   const std::string output = job.plan.output;
   const bool staged = options.temporary_output && stage_in_temporary(job, request, *choice);
-  if (options.verbose) out.print("\n[>] FFmpeg command:\n{}\n", command_line_text(job.plan.args));
+  if (options.verbose) out.print("\n[>] FFmpeg command:\n{}\n", command_line_text(ffmpeg_arguments(job.plan.args, job.replace)));
   const auto preview = options.preview ? set_up_preview(out, options.preview_interval) : std::nullopt;
 
   out.print("\n[...] Processing...\n\n");

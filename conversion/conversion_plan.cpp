@@ -4,6 +4,7 @@
 #include "common/number_text.hpp"
 #include "common/path_text.hpp"
 #include "conversion/media_tools.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace ostrimo {
 namespace {
@@ -28,16 +29,41 @@ bool end_goes_beside_start(const ClipRange& clip) {
 
 bool is_vpx(const std::string& video_codec) { return video_codec == "libvpx" || video_codec == "libvpx-vp9"; }
 
+bool ends_with(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+ProfileRecord with_codecs(ProfileRecord profile, const CodecValues& codecs) {
+  profile.video_codec = codecs.video_codec;
+  profile.crf = codecs.crf;
+  profile.preset = codecs.preset;
+  profile.audio_codec = codecs.audio_codec;
+  profile.audio_bitrate = codecs.audio_bitrate;
+  return profile;
+}
+
 }  // namespace
 
 ConversionPlan plan_conversion(const ConversionRequest& request, const CatalogueChoice& choice) {
+  const bool window = request.face == FacePolicy::window;
+  const ProfileRecord profile = request.codecs ? with_codecs(*choice.profile, *request.codecs) : *choice.profile;
   ConversionPlan plan;
-  plan.input = normal_path(request.input);
+  plan.input = window ? request.input : normal_path(request.input);
   plan.format = choice.format;
   plan.profile = choice.profile;
-  plan.output = derive_output_path(plan.input, request.output, *choice.format, *choice.profile, request.clip);
-  plan.args = compose_ffmpeg_args(plan.input, plan.output, *choice.profile, request.clip);
+  plan.output = window ? output_in_input_folder(plan.input, request.output.value_or(""), *choice.format, profile)
+                       : derive_output_path(plan.input, request.output, *choice.format, profile, request.clip);
+  plan.args = compose_ffmpeg_args(plan.input, plan.output, profile, request.clip, request.face);
   return plan;
+}
+
+std::string output_in_input_folder(const std::string& input_path, const std::string& output_name,
+                                   const FormatEntry& format, const ProfileRecord& profile) {
+  std::string name = output_name;
+  const std::string extension = output_extension(format, profile);
+  if (!extension.empty() && !ends_with(to_lower_ascii(name), extension)) name += extension;
+  if (platform::path_from_utf8(name).is_absolute()) return name;
+  return join_path(directory_of(normal_path(input_path)), name);
 }
 
 std::string derive_output_path(const std::string& input_path, const std::optional<std::string>& output_file,
@@ -105,20 +131,29 @@ std::optional<double> clip_length(const ClipRange& clip, std::optional<double> i
 }
 
 std::vector<std::string> compose_ffmpeg_args(const std::string& input_path, const std::string& output_path,
-                                             const ProfileRecord& profile, const ClipRange& clip) {
+                                             const ProfileRecord& profile, const ClipRange& clip, FacePolicy face) {
+  const bool window = face == FacePolicy::window;
   std::vector<std::string> args = {FFMPEG};
   for (auto& arg : clip_input_args(clip)) args.push_back(std::move(arg));
   args.insert(args.end(), {"-i", media_path_arg(input_path)});
   for (auto& arg : clip_end_args(clip)) args.push_back(std::move(arg));
+  // The window leaves quality and speed out where no encoder runs ("copy") or where
+  // the GIF encoder would refuse them.
+  const bool takes_quality = !window || (profile.video_codec != "copy" && profile.video_codec != "gif");
+  const std::string none;
   const char* preset_option = is_vpx(profile.video_codec) ? "-speed" : "-preset";
   const std::pair<const char*, const std::string*> codec_options[] = {
-      {"-c:v", &profile.video_codec}, {"-crf", &profile.crf},        {preset_option, &profile.preset},
-      {"-c:a", &profile.audio_codec}, {"-b:a", &profile.audio_bitrate},
+      {"-c:v", &profile.video_codec},
+      {"-crf", takes_quality ? &profile.crf : &none},
+      {preset_option, takes_quality ? &profile.preset : &none},
+      {"-c:a", &profile.audio_codec},
+      {"-b:a", &profile.audio_bitrate},
   };
   for (const auto& [option, value] : codec_options) {
     if (!value->empty()) args.insert(args.end(), {option, *value});
   }
   args.insert(args.end(), profile.extra_params.begin(), profile.extra_params.end());
+  if (window) args.insert(args.end(), {"-progress", "pipe:1"});
   args.push_back(media_path_arg(output_path));
   return args;
 }

@@ -19,7 +19,9 @@ struct ConversionPlan {
   std::vector<std::string> args;  // ffmpeg's argument list, "ffmpeg" first
 };
 
-// The plan for a checked request (see check_request).
+// The plan for a checked request (see check_request), or for a window's request whose
+// choice the window made from its own profile lookup: the only place where an output
+// path and an ffmpeg argument list are composed. "-y" is the runner's to add.
 ConversionPlan plan_conversion(const ConversionRequest& request, const CatalogueChoice& choice);
 
 // The output path: `output_file` unchanged when given, else beside the input as
@@ -43,14 +45,22 @@ std::vector<std::string> clip_end_args(const ClipRange& clip);
 // Without a range, the input's duration.
 std::optional<double> clip_length(const ClipRange& clip, std::optional<double> input_duration);
 
+// The window's output path: the name with the profile's output extension appended
+// unless it already ends with it in any case, placed in the input's folder (an
+// absolute name stands for itself).
+std::string output_in_input_folder(const std::string& input_path, const std::string& output_name,
+                                   const FormatEntry& format, const ProfileRecord& profile);
+
 // A clip value read as ffmpeg reads a time: [-][HH:]MM:SS[.frac] or seconds.
 std::optional<double> clip_seconds(const ClipValue& value);
 
 // ffmpeg's argument list for converting `input_path` to `output_path` with the profile.
 // Paths that ffmpeg would read as options or protocols go with a "file:" prefix. The
-// preset goes as "-speed" for libvpx and libvpx-vp9, which ignore "-preset".
+// preset goes as "-speed" for libvpx and libvpx-vp9, which ignore "-preset". The face
+// selects the window's differences (see FacePolicy).
 std::vector<std::string> compose_ffmpeg_args(const std::string& input_path, const std::string& output_path,
-                                             const ProfileRecord& profile, const ClipRange& clip);
+                                             const ProfileRecord& profile, const ClipRange& clip,
+                                             FacePolicy face = FacePolicy::command_line);
 
 // Whether the video encoder refuses odd picture widths and heights.
 bool encoder_needs_even_size(const std::string& video_codec);

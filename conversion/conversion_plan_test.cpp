@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "common/path_text.hpp"
+#include "conversion/conversion_runner.hpp"
+#include "conversion/recorded_argument_lists.hpp"
+#include "platform/host_system.hpp"
 
 namespace ostrimo {
 namespace {
@@ -85,6 +91,102 @@ TEST(ConversionPlan, OutputPathsAndArgumentLists) {
   EXPECT_EQ(compose_ffmpeg_args("in.mov", "out.mp4", *mp4.find_profile("Fast H.264"), {"00:00:02", "00:00:05", {}}),
             (Args{"ffmpeg", "-ss", "00:00:02", "-to", "00:00:05", "-i", "in.mov", "-c:v", "libx264", "-crf", "28",
                   "-preset", "fast", "-c:a", "aac", "-b:a", "96k", "-movflags", "+faststart", "out.mp4"}));
+}
+
+// One recorded case: the face and its case, the format, the profile, the arguments.
+struct RecordedList {
+  std::string face;
+  std::string format;
+  std::string profile;
+  Args args;
+};
+
+std::vector<RecordedList> recorded_lists() {
+  std::vector<RecordedList> lists;
+  std::istringstream lines(RECORDED_ARGUMENT_LISTS);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    std::istringstream fields(line);
+    RecordedList list;
+    std::getline(fields, list.face, '\t');
+    std::getline(fields, list.format, '\t');
+    std::getline(fields, list.profile, '\t');
+    for (std::string arg; std::getline(fields, arg, '\t');) list.args.push_back(arg);
+    lists.push_back(std::move(list));
+  }
+  return lists;
+}
+
+// The list that reaches ffmpeg for one recorded case, planned as that face plans it.
+Args planned_list(const std::string& face, const FormatEntry& format, const Profile& profile) {
+  const CatalogueChoice choice{&format, &profile.record};
+  ConversionRequest request{"/media/holiday clip.mov", std::nullopt, format.name, profile.name, {}};
+  if (face == "command line clip") {
+    request.output = "-out/part";
+    request.clip = {"00:00:02", "00:00:05", {}};
+  }
+  if (face.rfind("window", 0) != 0) return plan_conversion(request, choice).args;
+  const ProfileRecord& r = profile.record;
+  request.face = FacePolicy::window;
+  request.codecs = CodecValues{r.video_codec, r.crf, r.preset, r.audio_codec, r.audio_bitrate};
+  request.output = "holiday clip_converted";
+  if (face == "window odd paths") {
+    request.input = "./media//-holiday.MOV";
+    request.output = "Holiday" + output_extension(format, r).substr(0, 3);
+  }
+  return ffmpeg_arguments(plan_conversion(request, choice).args, ReplaceDecision::found_free);
+}
+
+// Both faces' lists for every built-in profile stay as they were recorded before the
+// window's list moved into the planner.
+TEST(ConversionPlan, BothFacesKeepTheirRecordedListsForEveryProfile) {
+  const auto lists = recorded_lists();
+  std::size_t profiles = 0;
+  for (const auto& format : FORMATS) profiles += format.profiles.size();
+  ASSERT_EQ(profiles, 38u);
+  ASSERT_EQ(lists.size(), 4 * profiles);
+  for (const auto& recorded : lists) {
+    SCOPED_TRACE(recorded.face + ": " + recorded.format + " / " + recorded.profile);
+    const FormatEntry* format = FORMATS.find(recorded.format);
+    ASSERT_NE(format, nullptr);
+    const auto profile = std::find_if(format->profiles.begin(), format->profiles.end(),
+                                      [&](const Profile& p) { return p.name == recorded.profile; });
+    ASSERT_NE(profile, format->profiles.end());
+    Args planned = planned_list(recorded.face, *format, *profile);
+    // The recording was made on POSIX; Windows joins paths with backslashes.
+    if (platform::HOST_IS_WINDOWS) {
+      for (auto& arg : planned) std::replace(arg.begin(), arg.end(), '\\', '/');
+    }
+    EXPECT_EQ(planned, recorded.args);
+  }
+}
+
+// The window's editable fields replace the profile's values; its documented
+// differences follow the fields, not the profile.
+TEST(ConversionPlan, WindowFieldsOverrideTheProfile) {
+  const FormatEntry& mp4 = *FORMATS.find("MP4");
+  const FormatEntry& mkv = *FORMATS.find("MKV");
+  const auto window_list = [](const FormatEntry& format, const std::string& profile, const CodecValues& codecs,
+                              const std::string& output_name) {
+    ConversionRequest request{"in.mov", output_name, format.name, profile, {}, codecs, FacePolicy::window};
+    return plan_conversion(request, {&format, format.find_profile(profile)}).args;
+  };
+  EXPECT_EQ(window_list(mp4, "Balanced H.264", {"libvpx", "23", "medium", "aac", "128k"}, "web"),
+            (Args{"ffmpeg", "-i", "in.mov", "-c:v", "libvpx", "-crf", "23", "-speed", "medium", "-c:a", "aac", "-b:a",
+                  "128k", "-movflags", "+faststart", "-progress", "pipe:1", "web.mp4"}));
+  EXPECT_EQ(window_list(mkv, "Copy Streams", {"copy", "30", "slow", "copy", ""}, "CLIP.MKV"),
+            (Args{"ffmpeg", "-i", "in.mov", "-c:v", "copy", "-c:a", "copy", "-progress", "pipe:1", "CLIP.MKV"}));
+  EXPECT_EQ(window_list(mkv, "Copy Streams", {"", "30", "slow", "", ""}, "clip.mp4"),
+            (Args{"ffmpeg", "-i", "in.mov", "-crf", "30", "-preset", "slow", "-progress", "pipe:1", "clip.mp4.mkv"}));
+}
+
+TEST(ConversionPlan, TheRunnerAddsOverwriteOnlyWhenTheDecisionAllowsIt) {
+  const Args planned = {"ffmpeg", "-i", "in.mov", "out.mkv"};
+  EXPECT_EQ(ffmpeg_arguments(planned, ReplaceDecision::refuse), planned);
+  for (const auto decision : {ReplaceDecision::found_free, ReplaceDecision::replace}) {
+    EXPECT_EQ(ffmpeg_arguments(planned, decision), (Args{"ffmpeg", "-y", "-i", "in.mov", "out.mkv"}));
+    EXPECT_EQ(ffmpeg_arguments(ffmpeg_arguments(planned, decision), decision), ffmpeg_arguments(planned, decision));
+  }
 }
 
 TEST(ConversionPlan, RetryArgumentLists) {

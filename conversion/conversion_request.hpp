@@ -17,12 +17,33 @@ struct ClipRange {
   bool any_present() const { return start.present() || end.present() || duration.present(); }
 };
 
+// The five codec values a profile hands to ffmpeg, as the window's editable fields give
+// them for one conversion.
+struct CodecValues {
+  std::string video_codec;
+  std::string crf;
+  std::string preset;
+  std::string audio_codec;
+  std::string audio_bitrate;
+};
+
+// Which face asks. The window's list differs from the command line's: the input path
+// goes as given (not normalised), the output is a name placed in the input's folder,
+// "-crf" and the preset are left out for the codecs "copy" and "gif", and ffmpeg is
+// asked for "-progress" "pipe:1".
+enum class FacePolicy { command_line, window };
+
 struct ConversionRequest {
   std::string input;                  // as the user gave it
-  std::optional<std::string> output;  // as given; nothing or empty: derived beside the input
+  // Command line: the output path as given; nothing or empty: derived beside the input.
+  // Window: the output name (trimmed), which goes into the input's folder with the
+  // profile's extension appended unless it ends with it already.
+  std::optional<std::string> output;
   std::string format_name;            // a format of the catalogue, compared exactly
   std::string profile_name;           // a built-in profile of that format
   ClipRange clip;
+  std::optional<CodecValues> codecs = std::nullopt;  // takes the place of the profile's codec values
+  FacePolicy face = FacePolicy::command_line;
 };
 
 enum class RequestFault { input_not_found, unknown_format, unknown_profile };

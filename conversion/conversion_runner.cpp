@@ -200,6 +200,10 @@ bool remove_output(const std::string& output) {
   return removed;
 }
 
+std::vector<std::string> ffmpeg_arguments(std::vector<std::string> args, ReplaceDecision replace) {
+  return replace == ReplaceDecision::refuse ? args : with_overwrite(std::move(args));
+}
+
 std::vector<std::string> even_size_retry_args(const std::vector<std::string>& args) {
   return with_overwrite(insert_before_output(args, {"-vf", EVEN_SIZE_FILTER}));
 }
@@ -212,11 +216,11 @@ RunOutcome run_conversion(const ConversionRun& run, ProgressSink& sink, const pl
   if (run.args.size() < 2) return refused(RunOutcome::Refusal::no_arguments);
   if (output_is_input(run.input, run.output)) return refused(RunOutcome::Refusal::output_is_input);
   const bool existed = output_exists(run.output);
-  if (existed && !run.replace_agreed) return refused(RunOutcome::Refusal::output_exists);
+  if (existed && run.replace != ReplaceDecision::replace) return refused(RunOutcome::Refusal::output_exists);
   const FileStamp stamp_before = stamp_of(run.output);
 
   RunOutcome outcome;
-  std::vector<std::string> args = run.args;
+  std::vector<std::string> args = ffmpeg_arguments(run.args, run.replace);
   for (;;) {
     if (cancel.cancelled()) {
       outcome.kind = RunOutcome::Kind::cancelled;

@@ -19,13 +19,19 @@ enum class OutputStreams {
   merged,                 // standard error merged into standard output, both read
 };
 
+// What the face decided about a file at the output.
+enum class ReplaceDecision {
+  refuse,      // a file there refuses the run; ffmpeg is not given "-y"
+  found_free,  // the face looked and found nothing there (the window): a file there now
+               // still refuses the run, but ffmpeg is given "-y" so that it never asks
+  replace,     // the user agreed to replace the file there; ffmpeg is given "-y"
+};
+
 struct ConversionRun {
   std::vector<std::string> args;  // "ffmpeg" first and the output path last, planned by the caller
   std::string input;              // the input path, probed when a retry needs its shape
   std::string output;             // the output path as a file name (no "file:" prefix)
-  // The caller has agreed to replace a file already at `output` (and the list makes
-  // ffmpeg do so); otherwise such a file refuses the run.
-  bool replace_agreed = false;
+  ReplaceDecision replace = ReplaceDecision::refuse;
   OutputStreams streams = OutputStreams::standard_error;
   ProgressParser progress = read_status_line;
   std::optional<double> total_seconds;  // reported with every progress value
@@ -45,7 +51,11 @@ struct RunOutcome {
   bool partial_output_kept = false;      // cancelled, and what ffmpeg wrote is still there
 };
 
-// Runs `run.args`, waits for ffmpeg and gives the outcome. ffmpeg starts in a process
+// The argument list as ffmpeg gets it: `args` with "-y" after "ffmpeg" when the
+// decision lets ffmpeg write over a file.
+std::vector<std::string> ffmpeg_arguments(std::vector<std::string> args, ReplaceDecision replace);
+
+// Runs `run.args` (see ffmpeg_arguments), waits for ffmpeg and gives the outcome. ffmpeg starts in a process
 // group of its own with no standard input, so only `cancel` stops it: cancelling
 // interrupts it (it then closes its file) from any thread. When an encoder that needs
 // even sizes fails on an input of odd width or height, the run is repeated once with

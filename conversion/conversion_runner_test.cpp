@@ -91,16 +91,16 @@ TEST_F(Runner, FailureGivesTheErrorLineAndRemovesWhatItWrote) {
 }
 
 TEST_F(Runner, AFileThatStoodThereBeforeStaysUnlessFfmpegWroteIt) {
-  const auto run = [&] {
-    auto r = run_to("kept.mkv", {"-c:v", "copy"});
-    r.args.insert(r.args.begin() + 1, "-y");
-    return r;
-  }();
+  const auto run = run_to("kept.mkv", {"-c:v", "copy"});
   sandbox.write("kept.mkv", "precious");
   EXPECT_EQ(run_conversion(run_to("kept.mkv"), sink, cancel).refusal, RunOutcome::Refusal::output_exists);
+  auto found_free = run;
+  found_free.replace = ReplaceDecision::found_free;
+  EXPECT_EQ(run_conversion(found_free, sink, cancel).refusal, RunOutcome::Refusal::output_exists);
+  EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
 
   auto agreed = run;
-  agreed.replace_agreed = true;
+  agreed.replace = ReplaceDecision::replace;
   sandbox.script("ffmpeg", {{"status", 1}});
   EXPECT_FALSE(run_conversion(agreed, sink, cancel).output_removed);
   EXPECT_EQ(testing::read_file(run.output), "precious");
@@ -120,7 +120,7 @@ TEST_F(Runner, RefusesToWriteOverItsInput) {
     auto run = run_to("x.mkv");
     run.output = output;
     run.args.back() = output;
-    run.replace_agreed = true;
+    run.replace = ReplaceDecision::replace;
     const auto outcome = run_conversion(run, sink, cancel);
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::refused) << output;
     EXPECT_EQ(outcome.refusal, RunOutcome::Refusal::output_is_input) << output;

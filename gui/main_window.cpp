@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/path_text.hpp"
+#include "conversion/conversion_plan.hpp"
 #include "conversion/conversion_request.hpp"
 #include "gui/file_browser.hpp"
 #include "gui/theme.hpp"
@@ -310,20 +311,23 @@ void MainWindow::convert_file() {
     dialogs_.show_error("Error", "Please provide an output filename.");
     return;
   }
-  const std::string output = window_output_path(input, output_name, *format, *profile);
   const CodecFields typed = codec_fields();
-  const CodecFields fields{trimmed(typed.video_codec), trimmed(typed.crf), trimmed(typed.preset),
+  const CodecValues codecs{trimmed(typed.video_codec), trimmed(typed.crf), trimmed(typed.preset),
                            trimmed(typed.audio_codec), trimmed(typed.audio_bitrate)};
+  const ConversionRequest request{input, output_name, format_name, get(V::profile_var), {}, codecs, FacePolicy::window};
+  const ConversionPlan plan = plan_conversion(request, {format, &*profile});
   // ffmpeg is told "-y": the question is asked here, where it can be seen.
-  const bool replace = output_exists(output);
-  if (replace && !dialogs_.ask_yes_no("Confirm Overwrite", fmt::format("{} already exists. Replace it?", output))) {
+  const bool replace = output_exists(plan.output);
+  if (replace &&
+      !dialogs_.ask_yes_no("Confirm Overwrite", fmt::format("{} already exists. Replace it?", plan.output))) {
     return;
   }
   for (const char* control : {W::convert_button, W::browse_button, W::format_dropdown, W::profile_dropdown}) {
     set_state(control, "disabled");
   }
   tk_.must({W::progress_label, "configure", "-text", "Starting conversion..."});
-  runner_.start({input, output, window_argument_list(input, output, fields, *profile), replace, format_name});
+  runner_.start({plan.input, plan.output, plan.args, replace ? ReplaceDecision::replace : ReplaceDecision::found_free,
+                 format_name});
 }
 
 void MainWindow::update_progress(double value) {

@@ -19,10 +19,6 @@ namespace {
 
 using Post = std::function<void(std::function<void(ConversionView&)>)>;
 
-bool ends_with(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // Hands the run's progress to the window's thread. At most one update waits there at a
@@ -99,32 +95,6 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
-std::string window_output_path(const std::string& input, const std::string& output_name,
-                               const FormatEntry& format, const ProfileRecord& profile) {
-  std::string name = output_name;
-  const std::string extension = output_extension(format, profile);
-  if (!extension.empty() && !ends_with(to_lower_ascii(name), extension)) name += extension;
-  if (platform::path_from_utf8(name).is_absolute()) return name;
-  return join_path(directory_of(normal_path(input)), name);
-}
-
-std::vector<std::string> window_argument_list(const std::string& input, const std::string& output,
-                                              const CodecFields& f, const ProfileRecord& profile) {
-  std::vector<std::string> cmd = {FFMPEG, "-y", "-i", media_path_arg(input)};
-  const bool takes_quality = f.video_codec != "copy" && f.video_codec != "gif";
-  if (!f.video_codec.empty()) cmd.insert(cmd.end(), {"-c:v", f.video_codec});
-  if (!f.crf.empty() && takes_quality) cmd.insert(cmd.end(), {"-crf", f.crf});
-  if (!f.preset.empty() && takes_quality) {
-    const bool vpx = f.video_codec == "libvpx" || f.video_codec == "libvpx-vp9";
-    cmd.insert(cmd.end(), {vpx ? "-speed" : "-preset", f.preset});
-  }
-  if (!f.audio_codec.empty()) cmd.insert(cmd.end(), {"-c:a", f.audio_codec});
-  if (!f.audio_bitrate.empty()) cmd.insert(cmd.end(), {"-b:a", f.audio_bitrate});
-  cmd.insert(cmd.end(), profile.extra_params.begin(), profile.extra_params.end());
-  cmd.insert(cmd.end(), {"-progress", "pipe:1", media_path_arg(output)});
-  return cmd;
-}
-
 std::optional<double> progress_value(std::string_view line, double duration) {
   if (duration == 0) return std::nullopt;
   const auto reading = read_status_line(line);
@@ -142,7 +112,7 @@ std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion
     run.args = conversion.cmd;
     run.input = conversion.input;
     run.output = conversion.output;
-    run.replace_agreed = conversion.replace_agreed;
+    run.replace = conversion.replace;
     run.streams = OutputStreams::merged;
     run.progress = read_status_line;
     run.total_seconds = duration;

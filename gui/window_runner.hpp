@@ -1,6 +1,6 @@
-// What the window's Convert button does: the output path and ffmpeg argument list
-// composed on the window's thread, and one background worker per conversion that runs
-// them on the conversion core and posts everything it wants shown back to the window.
+// What the window's Convert button starts: one background worker per conversion that
+// runs the plan composed on the window's thread on the conversion core and posts
+// everything it wants shown back to the window.
 #pragma once
 
 #include <functional>
@@ -11,25 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/catalogue.hpp"
 #include "conversion/conversion_runner.hpp"
 #include "gui/settings.hpp"
 #include "gui/tk/tk_session.hpp"
 #include "platform/cancel_token.hpp"
 
 namespace ostrimo::gui {
-
-// The output path: the output name (trimmed by the caller) with the profile's output
-// extension appended unless it already ends with it in any case, placed in the input's
-// folder (an absolute name stands for itself).
-std::string window_output_path(const std::string& input, const std::string& output_name,
-                               const FormatEntry& format, const ProfileRecord& profile);
-
-// The window's own ffmpeg argument list from the trimmed codec fields: "-y", no CRF or
-// preset for "copy" and "gif", "-speed" for libvpx and libvpx-vp9, the profile's extra
-// arguments, "-progress pipe:1", the output path last.
-std::vector<std::string> window_argument_list(const std::string& input, const std::string& output,
-                                              const CodecFields& trimmed, const ProfileRecord& profile);
 
 // Text with white space removed at both ends.
 std::string trimmed(std::string_view text);
@@ -59,8 +46,9 @@ class ConversionView {
 struct WindowConversion {
   std::string input;
   std::string output;
-  std::vector<std::string> cmd;
-  bool replace_agreed = false;  // the output existed and the user said to replace it
+  std::vector<std::string> cmd;  // as planned for the window; the runner adds "-y"
+  // replace: the output existed and the user said to replace it; else found_free.
+  ReplaceDecision replace = ReplaceDecision::found_free;
   std::string format_name;      // the chosen format, whose profiles a failure may name
 };
 
