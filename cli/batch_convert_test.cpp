@@ -613,7 +613,7 @@ TEST_F(BatchRun, InterruptedJobFileRerunConvertsOnlyTheRest) {
   while (std::getline(in, line)) ++calls;
   EXPECT_EQ(calls, 3 + 6 - finished);
   for (const auto& output : outputs) {
-    const auto seconds = probe_duration((sandbox.path() / output).string());
+    const auto seconds = probe_duration((sandbox.path() / output).string(), nullptr);
     ASSERT_TRUE(seconds) << output;
     EXPECT_NEAR(*seconds, 10.0, 0.1) << output;
   }

@@ -180,7 +180,8 @@ void record(TextOutput& out, const Job& job, double elapsed, bool success, Conve
 
 // Prints how the run ended and records it; true on success.
 bool report_outcome(TextOutput& out, const Job& job, const RunOutcome& outcome, double elapsed, bool verbose,
-                    ConversionStats* stats) {
+                    const ConversionContext& context) {
+  ConversionStats* stats = context.stats;
   switch (outcome.kind) {
     case RunOutcome::Kind::not_found:
       print_install_hint(out);
@@ -198,7 +199,8 @@ bool report_outcome(TextOutput& out, const Job& job, const RunOutcome& outcome, 
     case RunOutcome::Kind::failed:
       out.print("\n[X] Conversion failed!\n");
       if (!outcome.error.empty()) out.print("[!] ffmpeg: {}\n", outcome.error);
-      if (const auto missing = explain_missing_encoder(outcome.error, job.plan.args, job.format_name)) {
+      if (const auto missing =
+              explain_missing_encoder(outcome.error, job.plan.args, job.format_name, &context.cancel)) {
         for (const auto& line : missing_encoder_lines(*missing)) out.print("[!] {}\n", line);
       }
       if (!verbose) out.print("[!] Use --verbose for detailed error output\n");
@@ -217,7 +219,8 @@ bool report_outcome(TextOutput& out, const Job& job, const RunOutcome& outcome, 
 
 // The run as the options and the terminal want it, and its sink set up to match.
 ConversionRun describe_run(const Job& job, const ConversionRequest& request, const ConvertOptions& options,
-                           const std::optional<PreviewSettings>& preview, CliSink& sink) {
+                           const std::optional<PreviewSettings>& preview, CliSink& sink,
+                           const platform::CancelToken& cancel) {
   ConversionRun run;
   run.args = job.plan.args;
   run.input = job.plan.input;
@@ -227,12 +230,12 @@ ConversionRun describe_run(const Job& job, const ConversionRequest& request, con
   if (preview) {
     run.args = insert_before_output(run.args, {"-progress", "pipe:2"});
     run.progress = read_progress_pipe_line;
-    run.total_seconds = clip_length(request.clip, probe_duration(job.plan.input));
+    run.total_seconds = clip_length(request.clip, probe_duration(job.plan.input, &cancel));
     sink.use_preview(*preview);
   } else if (options.progress) {
-    run.total_seconds = clip_length(request.clip, probe_duration(job.plan.input));
+    run.total_seconds = clip_length(request.clip, probe_duration(job.plan.input, &cancel));
   } else if (!options.verbose && platform::stdout_is_terminal()) {
-    run.total_seconds = clip_length(request.clip, probe_duration(job.plan.input));
+    run.total_seconds = clip_length(request.clip, probe_duration(job.plan.input, &cancel));
     sink.use_progress_line();
   }
   return run;
@@ -298,12 +301,12 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
   out.flush();
   const auto started = Clock::now();
   CliSink sink(out, options.verbose, job.plan.input, options.progress);
-  const ConversionRun run = describe_run(job, request, options, preview, sink);
+  const ConversionRun run = describe_run(job, request, options, preview, sink, context.cancel);
   RunOutcome outcome = run_conversion(run, sink, context.cancel);
   sink.finish();
   const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
   if (staged && !settle_temporary(out, job, output, outcome)) return false;
-  return report_outcome(out, job, outcome, elapsed, options.verbose, context.stats);
+  return report_outcome(out, job, outcome, elapsed, options.verbose, context);
 }
 
 }  // namespace ostrimo::cli

@@ -141,6 +141,33 @@ std::pair<std::string, std::string> run_recorded(const testing::ProgramSandbox& 
   return {read_file(typescript), terminal.screen(false)};
 }
 
+// With an ffprobe that never answers (a stalled network share), a plain run on a
+// terminal gives up on the total after the probe's time limit, runs the real ffmpeg and
+// ends normally.
+TEST(ConvertInTerminal, AHangingProbeDelaysTheRunOnlyByItsTimeLimit) {
+  if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
+  const auto clip = testing::sample_clip("progress_6s_320x240.mp4", 6, 320, 240);
+  testing::ProgramSandbox sandbox;
+  fs::remove(sandbox.bin() / "ffmpeg");  // the real one, from the search path
+  sandbox.script("ffprobe", {{"stdout", "8.0\n"}, {"sleep_ms", 600000}});
+  const fs::path typescript = sandbox.path() / "typescript";
+  const std::string command =
+      fmt::format("PATH='{}':/usr/bin:/bin script -q -e -c \"'{}' '{}' -f MKV -p 'Copy Streams' -o '{}'\" '{}'",
+                  sandbox.bin().string(), (sandbox.path() / "ostrimo").string(), clip.string(),
+                  (sandbox.path() / "o.mkv").string(), typescript.string());
+  TmuxTerminal terminal;
+  ASSERT_TRUE(terminal.start(command + "; sleep 30", 100, 40));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (read_file(typescript).find("[OK] Conversion time") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  const std::string raw = read_file(typescript);
+  EXPECT_NE(raw.find("[OK] Success! File saved to:"), std::string::npos) << raw;
+  EXPECT_EQ(sandbox.calls("ffprobe").size(), 1u);
+  EXPECT_TRUE(fs::exists(sandbox.path() / "o.mkv"));
+}
+
 TEST(ConvertInTerminal, APlainRunShowsOneProgressLineAndClearsIt) {
   if (!TmuxTerminal::available()) GTEST_SKIP() << "tmux is not installed";
   const auto clip = testing::sample_clip("progress_6s_320x240.mp4", 6, 320, 240);

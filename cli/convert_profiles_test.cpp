@@ -69,7 +69,7 @@ class EveryProfile : public ::testing::TestWithParam<ProfileCase> {};
 const std::vector<EncoderEntry>& real_encoders() {
   static const std::vector<EncoderEntry> encoders = [] {
     platform::set_environment_variable("PATH", testing::real_tools_search_path());
-    return list_encoders().value_or(std::vector<EncoderEntry>{});
+    return list_encoders(nullptr).value_or(std::vector<EncoderEntry>{});
   }();
   return encoders;
 }

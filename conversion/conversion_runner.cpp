@@ -128,12 +128,13 @@ Attempt run_once(const std::vector<std::string>& args, const ConversionRun& run,
 
 // The retry that fits a failed attempt, announced to the sink, or nothing.
 std::optional<std::vector<std::string>> retry_for(const Attempt& attempt, const std::vector<std::string>& args,
-                                                  const ConversionRun& run, RunOutcome& outcome, ProgressSink& sink) {
+                                                  const ConversionRun& run, RunOutcome& outcome, ProgressSink& sink,
+                                                  const platform::CancelToken& cancel) {
   // No other shape of the input helps an ffmpeg that lacks the encoder.
   if (parse_encoder_fault(attempt.error)) return std::nullopt;
   const std::string video_codec = value_after(args, "-c:v");
   if (!outcome.padded_to_even_size && encoder_needs_even_size(video_codec)) {
-    const auto size = probe_picture_size(run.input);
+    const auto size = probe_picture_size(run.input, &cancel);
     if (size && (size->width % 2 != 0 || size->height % 2 != 0)) {
       outcome.padded_to_even_size = true;
       sink.on_retry({RetryNotice::Kind::even_size, video_codec, *size, ""});
@@ -142,7 +143,7 @@ std::optional<std::vector<std::string>> retry_for(const Attempt& attempt, const 
   }
   if (!outcome.channel_layout_converted && attempt.refused_channel_layout) {
     outcome.channel_layout_converted = true;
-    const auto audio = probe_audio_layout(run.input);
+    const auto audio = probe_audio_layout(run.input, &cancel);
     sink.on_retry({RetryNotice::Kind::channel_layout, value_after(args, "-c:a"), {}, audio ? audio->layout : ""});
     return channel_layout_retry_args(args);
   }
@@ -230,7 +231,7 @@ RunOutcome run_conversion(const ConversionRun& run, ProgressSink& sink, const pl
     outcome.kind = attempt.kind;
     outcome.error = attempt.error;
     if (attempt.kind != RunOutcome::Kind::failed) break;
-    auto retry = retry_for(attempt, args, run, outcome, sink);
+    auto retry = retry_for(attempt, args, run, outcome, sink, cancel);
     if (!retry) break;
     if (!(stamp_before.exists && stamp_of(run.output) == stamp_before)) remove_output(run.output);
     args = std::move(*retry);

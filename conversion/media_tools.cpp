@@ -27,15 +27,26 @@ std::optional<double> parse_probe_duration(const std::string& output) {
   return seconds;
 }
 
-std::optional<double> probe_duration(const std::string& media_path, bool require_success) {
+std::optional<std::string> run_tool(const std::vector<std::string>& args, const platform::CancelToken* cancel,
+                                    bool require_success) {
   platform::ChildOptions options;
   options.stdout_mode = platform::Stream::capture;
   options.stderr_mode = platform::Stream::discard;
   options.null_stdin = true;
-  const auto result = platform::run(duration_probe_args(media_path), options);
-  if (!result.started()) return std::nullopt;
+  options.hide_console = true;
+  options.time_limit_seconds = PROBE_TIME_LIMIT_SECONDS;
+  options.interrupt_grace_seconds = 0.0;
+  auto result = platform::run(args, options, cancel);
+  if (!result.started() || result.timed_out || (cancel && cancel->cancelled())) return std::nullopt;
   if (require_success && result.status != 0) return std::nullopt;
-  return parse_probe_duration(result.out);
+  return std::move(result.out);
+}
+
+std::optional<double> probe_duration(const std::string& media_path, const platform::CancelToken* cancel,
+                                     bool require_success) {
+  const auto output = run_tool(duration_probe_args(media_path), cancel, require_success);
+  if (!output) return std::nullopt;
+  return parse_probe_duration(*output);
 }
 
 std::vector<std::string> raw_frame_args(const Number& timestamp, const std::string& media_path, int width,
@@ -74,16 +85,6 @@ int positive_int(const nlohmann::json& stream, const char* key) {
   return number > 0 && number < (1 << 30) ? static_cast<int>(number) : 0;
 }
 
-std::optional<std::string> run_probe(const std::vector<std::string>& args) {
-  platform::ChildOptions options;
-  options.stdout_mode = platform::Stream::capture;
-  options.stderr_mode = platform::Stream::discard;
-  options.null_stdin = true;
-  auto result = platform::run(args, options);
-  if (!result.succeeded()) return std::nullopt;
-  return std::move(result.out);
-}
-
 }  // namespace
 
 std::optional<PictureSize> parse_picture_size(const std::string& probe_output) {
@@ -105,13 +106,13 @@ std::optional<AudioLayout> parse_audio_layout(const std::string& probe_output) {
   return audio;
 }
 
-std::optional<PictureSize> probe_picture_size(const std::string& media_path) {
-  const auto output = run_probe(picture_size_probe_args(media_path));
+std::optional<PictureSize> probe_picture_size(const std::string& media_path, const platform::CancelToken* cancel) {
+  const auto output = run_tool(picture_size_probe_args(media_path), cancel, true);
   return output ? parse_picture_size(*output) : std::nullopt;
 }
 
-std::optional<AudioLayout> probe_audio_layout(const std::string& media_path) {
-  const auto output = run_probe(audio_layout_probe_args(media_path));
+std::optional<AudioLayout> probe_audio_layout(const std::string& media_path, const platform::CancelToken* cancel) {
+  const auto output = run_tool(audio_layout_probe_args(media_path), cancel, true);
   return output ? parse_audio_layout(*output) : std::nullopt;
 }
 

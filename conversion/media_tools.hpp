@@ -25,10 +25,24 @@ std::vector<std::string> duration_probe_args(const std::string& media_path);
 // Reads the probe's output: trimmed of white space, one decimal number.
 std::optional<double> parse_probe_duration(const std::string& output);
 
-// Runs the duration probe (standard error discarded) and gives the duration, or
-// nothing when ffprobe cannot start or prints no number. With `require_success` a
-// non-zero exit status also gives nothing.
-std::optional<double> probe_duration(const std::string& media_path, bool require_success = false);
+// A probe or the encoder listing still running after this long is killed and its
+// answer counts as unknown: an ffprobe stalled on a network share must not hold up the
+// conversion, which then runs without a total as it does without ffprobe. Probing a
+// local file takes a small fraction of this.
+inline constexpr double PROBE_TIME_LIMIT_SECONDS = 5.0;
+
+// Runs a probe or the listing with `cancel` (a pulled token kills it at once) and
+// PROBE_TIME_LIMIT_SECONDS: its standard output (standard error discarded), or nothing
+// when it cannot start, is cancelled, runs past the limit or, with `require_success`,
+// ends with a status other than 0.
+std::optional<std::string> run_tool(const std::vector<std::string>& args, const platform::CancelToken* cancel,
+                                    bool require_success);
+
+// Runs the duration probe (see run_tool) and gives the duration, or nothing when
+// ffprobe gives no answer or no number. With `require_success` a non-zero exit status
+// also gives nothing.
+std::optional<double> probe_duration(const std::string& media_path, const platform::CancelToken* cancel,
+                                     bool require_success = false);
 
 // The 14-item argument list that has ffmpeg write one raw frame of `media_path` at
 // `timestamp`, scaled to width x height, in `pixel_format` ("gray" or "rgb24").
@@ -55,10 +69,10 @@ std::vector<std::string> audio_layout_probe_args(const std::string& media_path);
 std::optional<PictureSize> parse_picture_size(const std::string& probe_output);
 std::optional<AudioLayout> parse_audio_layout(const std::string& probe_output);
 
-// Run the probes (standard error discarded); nothing when ffprobe cannot start, fails
-// or names no such stream.
-std::optional<PictureSize> probe_picture_size(const std::string& media_path);
-std::optional<AudioLayout> probe_audio_layout(const std::string& media_path);
+// Run the probes (see run_tool); nothing when ffprobe gives no answer, fails or names
+// no such stream.
+std::optional<PictureSize> probe_picture_size(const std::string& media_path, const platform::CancelToken* cancel);
+std::optional<AudioLayout> probe_audio_layout(const std::string& media_path, const platform::CancelToken* cancel);
 
 // A frame extraction still running after this long is killed and counts as failed, so
 // an ffmpeg that hangs (a stalled network file, a broken decoder) cannot stop the live

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "testing/program_sandbox.hpp"
 
 namespace ostrimo {
@@ -71,7 +74,7 @@ TEST(MediaTools, RealProbeOfOddSizeMpeg2InEveryContainer) {
                   .status,
               0)
         << name;
-    const auto size = probe_picture_size(path);
+    const auto size = probe_picture_size(path, nullptr);
     ASSERT_TRUE(size) << name;
     EXPECT_EQ(size->width, 71) << name;
     EXPECT_EQ(size->height, 41) << name;
@@ -80,13 +83,36 @@ TEST(MediaTools, RealProbeOfOddSizeMpeg2InEveryContainer) {
 
 TEST(MediaTools, RealProbeAndFrame) {
   const auto clip = testing::sample_clip("probe_2s_64x48.mp4", 2, 64, 48);
-  const auto seconds = probe_duration(clip.string(), true);
+  const auto seconds = probe_duration(clip.string(), nullptr, true);
   ASSERT_TRUE(seconds);
   EXPECT_NEAR(*seconds, 2.0, 0.1);
   const auto frame = extract_raw_frame(raw_frame_args(Number::real(0.5), clip.string(), 16, 9, "rgb24"));
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->size(), 16u * 9u * 3u);
-  EXPECT_FALSE(probe_duration((clip.parent_path() / "missing.mp4").string(), true));
+  EXPECT_FALSE(probe_duration((clip.parent_path() / "missing.mp4").string(), nullptr, true));
+}
+
+// An ffprobe that never answers (a stalled network share) is ended at the time limit,
+// or at once when the run is cancelled, and its answer counts as unknown.
+TEST(MediaTools, AProbeThatDoesNotAnswerIsEndedAndCountsAsUnknown) {
+  testing::ProgramSandbox sandbox{{}};
+  sandbox.script("ffprobe", {{"stdout", "8.0\n"}, {"sleep_ms", 120000}});
+  const std::vector<std::string> probe = {(sandbox.bin() / "ffprobe").string(), "-v", "error", "in.mov"};
+  platform::CancelToken cancel;
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(run_tool(probe, &cancel, false));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60)) << "the probe was waited out";
+
+  started = std::chrono::steady_clock::now();
+  std::thread closing([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel.cancel();
+  });
+  EXPECT_FALSE(run_tool(probe, &cancel, false));
+  closing.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started,
+            std::chrono::duration<double>(PROBE_TIME_LIMIT_SECONDS - 1.0))
+      << "the cancelled probe ran on";
 }
 
 }  // namespace

@@ -121,15 +121,10 @@ std::vector<std::string> runnable_profiles(const FormatEntry& format, const std:
 
 std::vector<std::string> encoder_listing_args() { return {FFMPEG, "-hide_banner", "-encoders"}; }
 
-std::optional<std::vector<EncoderEntry>> list_encoders() {
-  platform::ChildOptions options;
-  options.stdout_mode = platform::Stream::capture;
-  options.stderr_mode = platform::Stream::discard;
-  options.null_stdin = true;
-  options.hide_console = true;
-  const auto result = platform::run(encoder_listing_args(), options);
-  if (!result.succeeded()) return std::nullopt;
-  auto encoders = parse_encoder_list(result.out);
+std::optional<std::vector<EncoderEntry>> list_encoders(const platform::CancelToken* cancel) {
+  const auto listing = run_tool(encoder_listing_args(), cancel, true);
+  if (!listing) return std::nullopt;
+  auto encoders = parse_encoder_list(*listing);
   if (encoders.empty()) return std::nullopt;
   return encoders;
 }
@@ -154,10 +149,11 @@ MissingEncoder describe_missing_encoder(const EncoderFault& fault, const std::ve
 
 std::optional<MissingEncoder> explain_missing_encoder(const std::string& error_line,
                                                       const std::vector<std::string>& args,
-                                                      const std::string& format_name) {
+                                                      const std::string& format_name,
+                                                      const platform::CancelToken* cancel) {
   const auto fault = parse_encoder_fault(error_line);
   if (!fault) return std::nullopt;
-  return describe_missing_encoder(*fault, args, format_name, list_encoders());
+  return describe_missing_encoder(*fault, args, format_name, list_encoders(cancel));
 }
 
 std::vector<std::string> missing_encoder_lines(const MissingEncoder& missing) {

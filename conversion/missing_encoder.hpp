@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
+#include "platform/cancel_token.hpp"
 
 namespace ostrimo {
 
@@ -51,9 +52,10 @@ std::vector<std::string> runnable_profiles(const FormatEntry& format, const std:
 // The argument list that prints ffmpeg's encoders.
 std::vector<std::string> encoder_listing_args();
 
-// Runs that listing; nothing when ffmpeg cannot start, fails or lists nothing. Starts
-// ffmpeg as a child; safe on any thread.
-std::optional<std::vector<EncoderEntry>> list_encoders();
+// Runs that listing with `cancel` and the probes' time limit (see run_tool); nothing
+// when ffmpeg gives no answer, fails or lists nothing. Starts ffmpeg as a child; safe
+// on any thread.
+std::optional<std::vector<EncoderEntry>> list_encoders(const platform::CancelToken* cancel);
 
 struct MissingEncoder {
   std::string encoder;      // the encoder this ffmpeg lacks; "" when not known
@@ -70,11 +72,12 @@ MissingEncoder describe_missing_encoder(const EncoderFault& fault, const std::ve
                                         const std::optional<std::vector<EncoderEntry>>& encoders);
 
 // For a failed run's error line: when it reports a missing encoder, lists ffmpeg's
-// encoders (one child process) and describes what is missing; otherwise nothing and
-// starts nothing.
+// encoders (one child process, see list_encoders) and describes what is missing;
+// otherwise nothing and starts nothing.
 std::optional<MissingEncoder> explain_missing_encoder(const std::string& error_line,
                                                       const std::vector<std::string>& args,
-                                                      const std::string& format_name);
+                                                      const std::string& format_name,
+                                                      const platform::CancelToken* cancel);
 
 // The sentences that tell the user, without tags or full stops: what is missing, and
 // which profiles of the format can run (left out when the encoders could not be listed).

@@ -132,7 +132,7 @@ TEST(MissingEncoderTest, WhatTheUserIsTold) {
 
 TEST(MissingEncoderTest, DebiansFfmpegCanRunEveryProfile) {
   if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "the Windows test leg's ffmpeg is a small build without external encoders";
-  const auto encoders = list_encoders();
+  const auto encoders = list_encoders(nullptr);
   ASSERT_TRUE(encoders.has_value());
   for (const auto& format : FORMATS) {
     Names all;

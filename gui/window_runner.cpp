@@ -59,7 +59,8 @@ std::string success_text(const RunOutcome& outcome, const std::string& output) {
 
 // The dialog that reports an outcome; nothing for a cancelled run. A failure for want
 // of an encoder lists ffmpeg's encoders to say which profiles can run.
-std::optional<ResultDialog> result_dialog(const RunOutcome& outcome, const WindowConversion& conversion) {
+std::optional<ResultDialog> result_dialog(const RunOutcome& outcome, const WindowConversion& conversion,
+                                         const platform::CancelToken& cancel) {
   const std::string& output = conversion.output;
   using Kind = RunOutcome::Kind;
   switch (outcome.kind) {
@@ -68,7 +69,7 @@ std::optional<ResultDialog> result_dialog(const RunOutcome& outcome, const Windo
     case Kind::failed: {
       std::string text = "Conversion failed! Check your FFmpeg installation.";
       if (!outcome.error.empty()) text += "\n\nffmpeg: " + outcome.error;
-      if (const auto missing = explain_missing_encoder(outcome.error, conversion.cmd, conversion.format_name)) {
+      if (const auto missing = explain_missing_encoder(outcome.error, conversion.cmd, conversion.format_name, &cancel)) {
         text += fmt::format("\n\n{}", fmt::join(missing_encoder_lines(*missing), "\n"));
       }
       return ResultDialog{true, "Error", text};
@@ -106,7 +107,7 @@ std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion
                                               const platform::CancelToken& cancel, const Post& post) {
   std::optional<RunOutcome> result;
   try {
-    const std::optional<double> duration = probe_duration(conversion.input, true);
+    const std::optional<double> duration = probe_duration(conversion.input, &cancel, true);
     ProgressPoster sink(duration, post);
     ConversionRun run;
     run.args = conversion.cmd;
@@ -118,7 +119,7 @@ std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion
     run.total_seconds = duration;
     const RunOutcome outcome = run_conversion(run, sink, cancel);
     result = outcome;
-    if (auto dialog = result_dialog(outcome, conversion)) {
+    if (auto dialog = result_dialog(outcome, conversion, cancel)) {
       post([dialog = *std::move(dialog)](ConversionView& view) { view.show_result(dialog); });
     }
   } catch (const std::exception& error) {

@@ -329,6 +329,37 @@ TEST_F(WindowRunnerTest, ClosingTheWindowDuringAConversionStopsFfmpegRemovesItsO
   EXPECT_TRUE(dialogs.take_shown().empty());
 }
 
+// An ffprobe that never answers: Convert still converts (without a moving bar), and
+// closing the window while the probe hangs closes it at once.
+TEST_F(WindowRunnerTest, AHangingProbeNeitherStopsTheConversionNorHoldsUpClosing) {
+  sandbox.script("ffprobe", {{"stdout", "8.0\n"}, {"sleep_ms", 120000}});
+  start();
+  window->on_file_selected(clip());
+  convert_and_wait();
+  EXPECT_EQ(sandbox.calls("ffmpeg").size(), 1u);
+  const auto shown = dialogs.take_shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "Success") << shown[0].message;
+  fs::remove(media / "clip_converted.mp4");
+
+  sandbox.clear_calls("ffmpeg");
+  sandbox.clear_calls("ffprobe");
+  session->must({W::convert_button, "invoke"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (sandbox.calls("ffprobe").empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(sandbox.calls("ffprobe").empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto closing = std::chrono::steady_clock::now();
+  session->must({"close_window"});
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3)) << "the probe was waited out";
+  EXPECT_FALSE(session->main_window_exists());
+  EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
+  session->update();
+  EXPECT_TRUE(dialogs.take_shown().empty());
+}
+
 TEST_F(WindowRunnerTest, ARealConversionOfAnOddSizedClipMovesTheBarAndSaysTheCopyWasPadded) {
   platform::set_environment_variable("PATH", real_path);
   const fs::path source = ostrimo::testing::sample_clip("window-odd.mkv", 3.0, 161, 121);

@@ -48,12 +48,12 @@ bool ChildProcess::read_line(std::string& line, const CancelToken* cancel) {
   }
 }
 
-RunResult run(const std::vector<std::string>& argv, const ChildOptions& options) {
+RunResult run(const std::vector<std::string>& argv, const ChildOptions& options, const CancelToken* cancel) {
   RunResult result;
   ChildProcess child;
   result.start_error = child.start(argv, options);
   if (result.start_error) return result;
-  result.status = child.wait();
+  result.status = child.wait(cancel);
   result.timed_out = child.timed_out();
   result.out = child.captured_stdout();
   result.err = child.captured_stderr();

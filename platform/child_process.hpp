@@ -37,6 +37,10 @@ struct ChildOptions {
   // Kills a child that is still running this many seconds after its start, when
   // wait() (or run()) waits for it: a child that hangs cannot hang us. 0: no limit.
   double time_limit_seconds = 0.0;
+  // After an interrupt for a cancellation, how long the child may take to end before
+  // it is killed: ffmpeg needs a moment to close its output; a probe has nothing to
+  // close and gets 0.
+  double interrupt_grace_seconds = 20.0;
 };
 
 // Why a child could not be started.
@@ -65,8 +69,9 @@ class ChildProcess {
   // line. Returns false at the end of the stream. Bytes are passed through unchanged.
   // With a `cancel` token, a cancellation wakes the wait for more output: the child is
   // interrupted (see interrupt()) and reading goes on to the end of its output, so it
-  // can close its files and say so; a child that has not ended its output
-  // INTERRUPT_GRACE_SECONDS later is killed. Call only on the thread that owns the child.
+  // can close its files and say so; a child that has not ended its output the options'
+  // interrupt_grace_seconds later is killed. A child still running at its time limit is
+  // killed too. Call only on the thread that owns the child.
   bool read_line(std::string& line, const CancelToken* cancel = nullptr);
 
   // The end of the line read last: '\n', '\r' (also for CRLF), or 0 at the end of the
@@ -75,16 +80,14 @@ class ChildProcess {
 
   // Reads the `capture` streams to their end, waits for the child and returns its exit
   // status (on POSIX 128 + signal number when a signal ended it). With a `cancel` token
-  // the wait also wakes on cancellation, interrupts the child and waits for it as
-  // read_line does. Call once.
+  // the wait (the reading of captured streams included) also wakes on cancellation,
+  // interrupts the child and waits for it as read_line does. Call once.
   int wait(const CancelToken* cancel = nullptr);
 
   // Asks the child to stop as a user would: SIGINT on POSIX (ffmpeg then finishes its
   // output file); on Windows the same through the child's console, or the child's own
   // quit key on its standard input when it has no console of its own.
   void interrupt();
-
-  static constexpr double INTERRUPT_GRACE_SECONDS = 20.0;
 
   const std::string& captured_stdout() const { return out_; }
   const std::string& captured_stderr() const { return err_; }
@@ -120,7 +123,9 @@ struct RunResult {
   bool succeeded() const { return started() && status == 0; }
 };
 
-// Starts the child, collects what the options capture, waits for it.
-RunResult run(const std::vector<std::string>& argv, const ChildOptions& options);
+// Starts the child, collects what the options capture, waits for it; a pulled `cancel`
+// ends the wait as ChildProcess::wait does.
+RunResult run(const std::vector<std::string>& argv, const ChildOptions& options,
+              const CancelToken* cancel = nullptr);
 
 }  // namespace ostrimo::platform

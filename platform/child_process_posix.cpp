@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <utility>
@@ -80,6 +81,7 @@ struct ChildProcess::Handles {
   bool interrupted = false;
   double interrupted_at = 0.0;  // monotonic seconds of the interrupt
   double deadline = 0.0;        // monotonic seconds of the time limit; 0: none
+  double grace = 20.0;          // seconds from the interrupt to the kill
   bool timed_out = false;
 
   void interrupt() {
@@ -93,25 +95,37 @@ struct ChildProcess::Handles {
   // after the grace time.
   bool wait_readable(int fd, const CancelToken* cancel) {
     for (;;) {
-      if (cancel && cancel->cancelled()) interrupt();
       pollfd fds[2] = {{fd, POLLIN, 0}, {-1, POLLIN, 0}};
-      int timeout = -1;
-      if (interrupted) {
-        const double left = interrupted_at + INTERRUPT_GRACE_SECONDS - monotonic_seconds();
-        if (left <= 0) {
-          ::kill(pid, SIGKILL);
-          return false;
-        }
-        timeout = static_cast<int>(std::ceil(left * 1000));
-      } else if (cancel) {
-        fds[1].fd = static_cast<int>(cancel->wake_handle());
-        if (fds[1].fd < 0) timeout = 100;  // no wake-up pipe: look at the flag now and then
-      }
+      int timeout = 0;
+      if (!next_wait(cancel, fds[1].fd, timeout)) return false;
       const int ready = ::poll(fds, 2, timeout);
       if (ready < 0 && errno != EINTR) return true;  // let the read report the failure
       if (ready > 0 && fds[0].revents != 0) return true;
     }
   }
+
+  // Before each wait: interrupts on a cancellation, kills after the grace time (then
+  // false), and gives the wait's time-out (-1: none) and the token's wake-up descriptor
+  // (-1 when there is none to watch). A time limit that has passed kills the child.
+  bool next_wait(const CancelToken* cancel, int& wake_fd, int& timeout) {
+    if (cancel && cancel->cancelled()) interrupt();
+    wake_fd = -1;
+    timeout = milliseconds_to_deadline();
+    if (interrupted) {
+      const double left = interrupted_at + grace - monotonic_seconds();
+      if (left <= 0) {
+        ::kill(pid, SIGKILL);
+        return false;
+      }
+      timeout = sooner(timeout, static_cast<int>(std::ceil(left * 1000)));
+    } else if (cancel) {
+      wake_fd = static_cast<int>(cancel->wake_handle());
+      if (wake_fd < 0) timeout = sooner(timeout, 100);  // no wake-up pipe: look at the flag now and then
+    }
+    return true;
+  }
+
+  static int sooner(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 
   // Milliseconds left until the time limit, -1 when there is none (or it has passed:
   // then the child has just been killed).
@@ -126,20 +140,24 @@ struct ChildProcess::Handles {
 
   // Reads both capture pipes to their ends together, so a child filling one while we
   // wait on the other never blocks.
-  void drain_captures(std::string& out, std::string& err) {
+  void drain_captures(std::string& out, std::string& err, const CancelToken* cancel) {
     while (out_fd >= 0 || err_fd >= 0) {
-      pollfd fds[2];
+      pollfd fds[3];
       nfds_t count = 0;
+      int wake_fd = -1;
+      int timeout = -1;
+      if (!next_wait(cancel, wake_fd, timeout)) break;
       if (out_fd >= 0) fds[count++] = {out_fd, POLLIN, 0};
       if (err_fd >= 0) fds[count++] = {err_fd, POLLIN, 0};
-      const int ready = ::poll(fds, count, milliseconds_to_deadline());
+      if (wake_fd >= 0) fds[count++] = {wake_fd, POLLIN, 0};
+      const int ready = ::poll(fds, count, timeout);
       if (ready < 0) {
         if (errno == EINTR) continue;
         break;
       }
-      if (ready == 0) continue;  // the time limit: the next round kills the child
+      if (ready == 0) continue;  // the time limit or the grace time: the next round acts
       for (nfds_t i = 0; i < count; ++i) {
-        if (fds[i].revents == 0) continue;
+        if (fds[i].revents == 0 || fds[i].fd == wake_fd) continue;
         const bool is_out = fds[i].fd == out_fd;
         if (!read_some(fds[i].fd, is_out ? out : err)) close_fd(is_out ? out_fd : err_fd);
       }
@@ -223,6 +241,7 @@ std::optional<StartError> ChildProcess::start(const std::vector<std::string>& ar
   handles_ = std::make_unique<Handles>();
   handles_->pid = pid;
   if (options.time_limit_seconds > 0) handles_->deadline = monotonic_seconds() + options.time_limit_seconds;
+  handles_->grace = options.interrupt_grace_seconds;
   status_ = -1;
   last_line_end_ = 0;
   line_buffer_.clear();
@@ -252,7 +271,7 @@ int ChildProcess::wait(const CancelToken* cancel) {
   if (!running()) return status_;
   Handles& child = *handles_;
   close_fd(child.line_fd);  // a child still writing lines nobody reads must not block us
-  child.drain_captures(out_, err_);
+  child.drain_captures(out_, err_, cancel);
   if (!cancel && child.milliseconds_to_deadline() >= 0) {
     // No captured stream told us that the child ended: watch it up to the time limit.
     const int child_fd = static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0));
@@ -273,7 +292,7 @@ int ChildProcess::wait(const CancelToken* cancel) {
       siginfo_t info{};
       while (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0) {
         if (cancel->cancelled()) child.interrupt();
-        if (child.interrupted && monotonic_seconds() > child.interrupted_at + INTERRUPT_GRACE_SECONDS) {
+        if (child.interrupted && monotonic_seconds() > child.interrupted_at + child.grace) {
           ::kill(child.pid, SIGKILL);
         }
         ::usleep(20000);

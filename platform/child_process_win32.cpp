@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -213,6 +214,7 @@ struct ChildProcess::Handles {
   bool interrupted = false;
   double interrupted_at = 0.0;
   double deadline = 0.0;  // monotonic seconds of the time limit; 0: none
+  double grace = 20.0;    // seconds from the interrupt to the kill
   bool timed_out = false;
 
   // Milliseconds left until the time limit, INFINITE when there is none (or it has
@@ -243,35 +245,47 @@ struct ChildProcess::Handles {
   // grace time instead.
   bool wait_for(HANDLE event, const CancelToken* cancel) {
     for (;;) {
-      if (cancel && cancel->cancelled()) interrupt();
       HANDLE events[2] = {event, nullptr};
       DWORD count = 1;
+      HANDLE wake = nullptr;
       DWORD timeout = INFINITE;
-      if (interrupted) {
-        const double left = interrupted_at + INTERRUPT_GRACE_SECONDS - monotonic_seconds();
-        if (left <= 0) {
-          TerminateProcess(process.get(), 1);
-          return false;
-        }
-        timeout = static_cast<DWORD>(std::ceil(left * 1000));
-      } else if (cancel) {
-        if (cancel->wake_handle() != -1) {
-          events[count++] = reinterpret_cast<HANDLE>(cancel->wake_handle());
-        } else {
-          timeout = 100;  // no wake-up event: look at the flag now and then
-        }
-      }
+      if (!next_wait(cancel, wake, timeout)) return false;
+      if (wake) events[count++] = wake;
       const DWORD ready = WaitForMultipleObjects(count, events, FALSE, timeout);
       if (ready == WAIT_OBJECT_0) return true;
       if (ready == WAIT_FAILED) return true;  // let the caller's next call report it
     }
   }
 
+  // Before each wait: interrupts on a cancellation, ends the child after the grace time
+  // (then false), and gives the wait's time-out and the token's wake-up event (nullptr
+  // when there is none to watch). A time limit that has passed ends the child.
+  bool next_wait(const CancelToken* cancel, HANDLE& wake, DWORD& timeout) {
+    if (cancel && cancel->cancelled()) interrupt();
+    wake = nullptr;
+    timeout = milliseconds_to_deadline();
+    if (interrupted) {
+      const double left = interrupted_at + grace - monotonic_seconds();
+      if (left <= 0) {
+        TerminateProcess(process.get(), 1);
+        return false;
+      }
+      timeout = std::min(timeout, static_cast<DWORD>(std::ceil(left * 1000)));
+    } else if (cancel) {
+      if (cancel->wake_handle() != -1) {
+        wake = reinterpret_cast<HANDLE>(cancel->wake_handle());
+      } else {
+        timeout = std::min<DWORD>(timeout, 100);  // no wake-up event: look at the flag now and then
+      }
+    }
+    return true;
+  }
+
   // Reads both capture pipes to their ends together, so a child filling one while we
   // wait on the other never blocks.
-  void drain_captures(std::string& out_text, std::string& err_text) {
+  void drain_captures(std::string& out_text, std::string& err_text, const CancelToken* cancel) {
     for (;;) {
-      HANDLE events[2];
+      HANDLE events[3];
       PipeReader* readers[2];
       DWORD count = 0;
       for (PipeReader* reader : {&out, &err}) {
@@ -281,8 +295,14 @@ struct ChildProcess::Handles {
         }
       }
       if (count == 0) return;
-      const DWORD ready = WaitForMultipleObjects(count, events, FALSE, milliseconds_to_deadline());
-      if (ready == WAIT_TIMEOUT) continue;  // the time limit: the next round ends the child
+      HANDLE wake = nullptr;
+      DWORD timeout = INFINITE;
+      if (!next_wait(cancel, wake, timeout)) return;
+      const DWORD watched = count + (wake ? 1 : 0);
+      if (wake) events[count] = wake;
+      const DWORD ready = WaitForMultipleObjects(watched, events, FALSE, timeout);
+      if (ready == WAIT_TIMEOUT) continue;  // the time limit or the grace time: the next round acts
+      if (ready == WAIT_OBJECT_0 + count && wake) continue;  // cancelled: the next round interrupts
       if (ready >= WAIT_OBJECT_0 + count) return;
       PipeReader* reader = readers[ready - WAIT_OBJECT_0];
       reader->finish(reader == &out ? out_text : err_text);
@@ -395,6 +415,7 @@ std::optional<StartError> ChildProcess::start(const std::vector<std::string>& ar
   handles->process_id = started.dwProcessId;
   handles->own_group = options.own_process_group;
   if (options.time_limit_seconds > 0) handles->deadline = monotonic_seconds() + options.time_limit_seconds;
+  handles->grace = options.interrupt_grace_seconds;
   handles_ = std::move(handles);
   status_ = -1;
   last_line_end_ = 0;
@@ -426,7 +447,7 @@ int ChildProcess::wait(const CancelToken* cancel) {
   if (!running()) return status_;
   Handles& child = *handles_;
   child.lines.close();  // a child still writing lines nobody reads must not block us
-  child.drain_captures(out_, err_);
+  child.drain_captures(out_, err_, cancel);
   if (!cancel) {
     // No captured stream told us that the child ended: watch it up to the time limit.
     for (DWORD left; (left = child.milliseconds_to_deadline()) != INFINITE;) {

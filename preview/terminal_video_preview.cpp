@@ -106,7 +106,7 @@ std::string pixels_to_ascii(std::string_view pixel_data, int width, int height, 
 }
 
 double get_video_duration(const std::string& video_file) {
-  return probe_duration(video_file).value_or(10.0);
+  return probe_duration(video_file, nullptr).value_or(10.0);
 }
 
 ShowOutcome play_video_ascii(const std::string& video_file, const Number& start_time, const Number& duration,
