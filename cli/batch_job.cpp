@@ -6,8 +6,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "catalogue/catalogue.hpp"
-#include "common/path_text.hpp"
+#include "conversion/conversion_request.hpp"
 
 namespace ostrimo::cli {
 namespace {
@@ -38,20 +37,21 @@ std::optional<std::string> required_fault(const Json& job, int index) {
   return std::nullopt;
 }
 
-std::optional<std::string> catalogue_fault(const BatchJob& job, int index) {
-  if (!path_exists(job.input)) {
-    return fmt::format("Job {}: Input file not found: {}", index, job.input);
+// The conversion core's check of the input, format and profile, in the job file's words.
+std::optional<std::string> request_fault(const BatchJob& job, int index) {
+  const auto choice = check_request({job.input, std::nullopt, job.format_name, job.profile_name, {}});
+  if (choice) return std::nullopt;
+  switch (choice.error()) {
+    case RequestFault::input_not_found:
+      return fmt::format("Job {}: Input file not found: {}", index, job.input);
+    case RequestFault::unknown_format:
+      return fmt::format("Job {}: Invalid format '{}'. Use --list-formats to see available formats.", index,
+                         job.format_name);
+    case RequestFault::unknown_profile:
+      break;
   }
-  const FormatEntry* format = FORMATS.find(job.format_name);
-  if (!format) {
-    return fmt::format("Job {}: Invalid format '{}'. Use --list-formats to see available formats.", index,
-                       job.format_name);
-  }
-  if (!format->find_profile(job.profile_name)) {
-    return fmt::format("Job {}: Invalid profile '{}' for format '{}'. Use --list-profiles {} to see available profiles.",
-                       index, job.profile_name, job.format_name, job.format_name);
-  }
-  return std::nullopt;
+  return fmt::format("Job {}: Invalid profile '{}' for format '{}'. Use --list-profiles {} to see available profiles.",
+                     index, job.profile_name, job.format_name, job.format_name);
 }
 
 // A clip value from JSON: null, a text or a number; other kinds give nothing.
@@ -160,7 +160,7 @@ std::optional<BatchJob> read_job(const Json& job, int job_index, std::string& me
   values.input = job["input"].get<std::string>();
   values.format_name = job["format"].get<std::string>();
   values.profile_name = job["profile"].get<std::string>();
-  std::optional<std::string> fault = catalogue_fault(values, job_index);
+  std::optional<std::string> fault = request_fault(values, job_index);
   if (!fault) fault = read_output(job, job_index, values);
   if (!fault) fault = read_clip_range(job, job_index, values);
   if (!fault) fault = read_preview(job, job_index, values);
@@ -169,12 +169,6 @@ std::optional<BatchJob> read_job(const Json& job, int job_index, std::string& me
     return std::nullopt;
   }
   return values;
-}
-
-std::pair<bool, std::optional<std::string>> validate_job(const Json& job, int job_index) {
-  std::string message;
-  if (read_job(job, job_index, message)) return {true, std::nullopt};
-  return {false, message};
 }
 
 }  // namespace ostrimo::cli

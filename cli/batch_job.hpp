@@ -32,7 +32,4 @@ struct BatchJob {
 // for the first fault found. Looks at the file system; never throws.
 std::optional<BatchJob> read_job(const nlohmann::ordered_json& job, int job_index, std::string& message);
 
-// The same check as a validity flag and, for an invalid job, its message.
-std::pair<bool, std::optional<std::string>> validate_job(const nlohmann::ordered_json& job, int job_index);
-
 }  // namespace ostrimo::cli

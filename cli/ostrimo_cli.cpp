@@ -55,7 +55,7 @@ int run_conversion(const CliOptions& o, const ConversionContext& context) {
 }
 
 int dispatch(const CliOptions& o, const platform::CancelToken& cancel) {
-  // The conversions' statistics store, made here and passed down.
+  // The one statistics store of this process, made here and passed down.
   std::unique_ptr<ConversionStats> stats;
   const auto context = [&] {
     stats = open_stats_store();
@@ -72,7 +72,8 @@ int dispatch(const CliOptions& o, const platform::CancelToken& cancel) {
   } else if (o.interactive) {
     interactive_mode();
   } else if (o.stats) {
-    show_stats();
+    stats = open_stats_store();
+    show_stats(stats.get());
   } else if (given(o.batch_json)) {
     print_octopus(true);
     return batch_convert_json(*o.batch_json, context(), batch_settings(o));

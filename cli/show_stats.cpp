@@ -47,8 +47,7 @@ void print_entry(const std::string& key, const json& entry) {
 
 }  // namespace
 
-void show_stats() {
-  const ConversionStats* stats = get_stats();
+void show_stats(const ConversionStats* stats) {
   if (!stats) {
     fmt::print("[X] Error: Statistics module not available\n");
     return;

@@ -18,10 +18,7 @@ using ostrimo::fuzz::check;
 void check_job(const nlohmann::ordered_json& job, int index) {
   std::string message;
   const auto values = ostrimo::cli::read_job(job, index, message);
-  const auto [valid, reason] = ostrimo::cli::validate_job(job, index);
-  check(valid == values.has_value(), "read_job and validate_job disagree");
   if (!values) {
-    check(reason == message, "validate_job gives another message than read_job");
     check(message.starts_with("Job " + std::to_string(index) + ": "), "a job's fault without its number", message);
     return;
   }

@@ -96,13 +96,6 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
-std::optional<double> progress_value(std::string_view line, double duration) {
-  if (duration == 0) return std::nullopt;
-  const auto reading = read_status_line(line);
-  if (!reading) return std::nullopt;
-  return std::min(reading->seconds / duration * 100.0, 100.0);
-}
-
 std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion,
                                               const platform::CancelToken& cancel, const Post& post) {
   std::optional<RunOutcome> result;

@@ -21,10 +21,6 @@ namespace ostrimo::gui {
 // Text with white space removed at both ends.
 std::string trimmed(std::string_view text);
 
-// The progress value (0 to 100) of one output line against a known, non-zero duration,
-// or nothing when the line carries no time in the form "time=HH:MM:SS.ss".
-std::optional<double> progress_value(std::string_view line, double duration);
-
 // A modal box the worker asks the window to show.
 struct ResultDialog {
   bool error = false;  // an error box, else an information box

@@ -29,28 +29,6 @@ using ostrimo::testing::ShownDialog;
 
 const std::string WRENCH = "\xF0\x9F\x94\xA7 ";
 
-struct ProgressCase {
-  std::string line;
-  double duration;
-  std::optional<double> expected;
-};
-
-TEST(WindowProgressTest, TimeFieldsGiveTheShareOfTheDurationCappedAtAHundred) {
-  const std::vector<ProgressCase> cases = {
-      {"frame=  100 fps=25 q=28.0 size=256kB time=00:00:04.00 bitrate=524.3kbits/s speed=2x", 8.0, 50.0},
-      {"out_time=00:00:06.000000", 8.0, 75.0},
-      {"time=00:00:04.009 digits beyond the second decimal are ignored", 8.0, 50.0},
-      {"time=00:01:00.00", 8.0, 100.0},
-      {"time=01:00:00.00", 7200.0, 50.0},
-      {"time=N/A bitrate=N/A", 8.0, std::nullopt},
-      {"time=-00:00:00.02", 8.0, std::nullopt},
-      {"time=100:00:00.00", 400000.0, std::nullopt},
-      {"progress=continue", 8.0, std::nullopt},
-      {"time=00:00:04.00", 0.0, std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(progress_value(c.line, c.duration), c.expected) << c.line;
-}
-
 class WindowRunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -196,13 +196,4 @@ std::unique_ptr<ConversionStats> open_stats_store() {
 #endif
 }
 
-ConversionStats* get_stats() {
-#if OSTRIMO_WITH_STATS
-  static ConversionStats store;
-  return &store;
-#else
-  return nullptr;
-#endif
-}
-
 }  // namespace ostrimo

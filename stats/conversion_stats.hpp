@@ -119,8 +119,4 @@ class ConversionStats {
 // without the statistics store.
 std::unique_ptr<ConversionStats> open_stats_store();
 
-// The process-wide store, created on first use with the default path and kept to the
-// end of the process; nullptr in a build without the statistics store.
-ConversionStats* get_stats();
-
 }  // namespace ostrimo

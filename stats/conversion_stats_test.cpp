@@ -274,11 +274,5 @@ TEST_F(StatsTest, AnUnwritableLocationWarnsAtEveryRecordAndKeepsTheRecords) {
   EXPECT_EQ(parse_json_text(read_file(blocked)).value()["conversions"].size(), 3u);
 }
 
-TEST(GetStats, GivesOneStoreForTheProcess) {
-  ConversionStats* first = get_stats();
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(get_stats(), first);
-}
-
 }  // namespace
 }  // namespace ostrimo
