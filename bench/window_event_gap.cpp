@@ -15,7 +15,7 @@
 
 #include "gui/main_window.hpp"
 #include "testing/program_sandbox.hpp"
-#include "testing/scripted_dialogs.hpp"
+#include "gui/tk/scripted_dialogs.hpp"
 #include "testing/xvfb_display.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "common/utf8_text.hpp"
 #include "platform/host_system.hpp"
 #include "platform/utf8_path.hpp"
-#include "testing/fake_drives.hpp"
+#include "platform/fake_drives.hpp"
 #include "testing/file_permissions.hpp"
 #include "testing/named_pipe.hpp"
 #include "testing/program_sandbox.hpp"

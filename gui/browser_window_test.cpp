@@ -14,7 +14,7 @@
 #include "platform/host_system.hpp"
 #include "testing/file_permissions.hpp"
 #include "testing/program_sandbox.hpp"
-#include "testing/scripted_dialogs.hpp"
+#include "gui/tk/scripted_dialogs.hpp"
 #include "testing/xvfb_display.hpp"
 
 namespace ostrimo::gui {

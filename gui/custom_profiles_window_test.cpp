@@ -11,7 +11,7 @@
 #include "gui/tk/dialogs.hpp"
 #include "gui/tk/tk_session.hpp"
 #include "testing/program_sandbox.hpp"
-#include "testing/scripted_dialogs.hpp"
+#include "gui/tk/scripted_dialogs.hpp"
 #include "testing/xvfb_display.hpp"
 
 namespace ostrimo::gui {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/fake_drives.hpp"
+#include "platform/fake_drives.hpp"
 
 namespace ostrimo::gui {
 namespace {

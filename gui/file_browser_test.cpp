@@ -13,10 +13,10 @@
 #include "gui/tk/dialogs.hpp"
 #include "gui/tk/tk_session.hpp"
 #include "platform/host_system.hpp"
-#include "testing/fake_drives.hpp"
+#include "platform/fake_drives.hpp"
 #include "testing/file_permissions.hpp"
 #include "testing/program_sandbox.hpp"
-#include "testing/scripted_dialogs.hpp"
+#include "gui/tk/scripted_dialogs.hpp"
 #include "testing/xvfb_display.hpp"
 
 namespace ostrimo::gui {

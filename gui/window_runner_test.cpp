@@ -15,7 +15,7 @@
 #include "platform/utf8_path.hpp"
 #include "platform/host_system.hpp"
 #include "testing/program_sandbox.hpp"
-#include "testing/scripted_dialogs.hpp"
+#include "gui/tk/scripted_dialogs.hpp"
 #include "testing/xvfb_display.hpp"
 
 namespace ostrimo::gui {
