@@ -18,10 +18,10 @@ using Args = std::vector<std::string>;
 
 // Keeps everything the runner reports.
 struct RecordingSink : ProgressSink {
-  void on_progress(const Progress& progress) override { progress_values.push_back(progress); }
+  void on_progress(const Progress& progress) override { readings.push_back(progress); }
   void on_retry(const RetryNotice& notice) override { retries.push_back(notice); }
   void on_output(std::string_view line, char) override { lines.emplace_back(line); }
-  std::vector<Progress> progress_values;
+  std::vector<Progress> readings;
   std::vector<RetryNotice> retries;
   std::vector<std::string> lines;
 };
@@ -51,10 +51,10 @@ TEST_F(Runner, ProgressAndSuccess) {
   run.total_seconds = 5.0;
   const auto outcome = run_conversion(run, sink, cancel);
   EXPECT_EQ(outcome.kind, RunOutcome::Kind::succeeded);
-  ASSERT_EQ(sink.progress_values.size(), 2u);
-  EXPECT_EQ(sink.progress_values[1].seconds, 2.5);
-  EXPECT_EQ(sink.progress_values[1].total, 5.0);
-  EXPECT_EQ(sink.progress_values[1].speed, 2.5);
+  ASSERT_EQ(sink.readings.size(), 2u);
+  EXPECT_EQ(sink.readings[1].seconds, 2.5);
+  EXPECT_EQ(sink.readings[1].total, 5.0);
+  EXPECT_EQ(sink.readings[1].speed, 2.5);
   EXPECT_EQ(sink.lines.front(), "Stream mapping:");
   EXPECT_TRUE(fs::exists(run.output));
 }
