@@ -13,6 +13,7 @@
 #include "conversion/conversion_runner.hpp"
 #include "conversion/media_tools.hpp"
 #include "conversion/missing_encoder.hpp"
+#include "conversion/source_streams.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/terminal.hpp"
 #include "preview/live_preview.hpp"
@@ -62,6 +63,18 @@ void print_header(TextOutput& out, const Job& job, ConversionStats* stats) {
     out.print("[>] Estimated output size: {} MB ({} confidence)\n", fixed_text(estimate.estimated_mb, 2),
                estimate.confidence);
     if (estimate.sample_count.value_or(0) > 0) out.print("    {}\n", estimate.message);
+  }
+}
+
+// What the copy into Matroska leaves out or cannot keep, one line each.
+void print_fit_notes(TextOutput& out, const SourceFitNotes& notes) {
+  for (const auto& stream : notes.left_out) {
+    out.print("[!] Stream {} ({}{}) cannot be copied into MKV; it is left out\n", stream.index, stream.codec_type,
+               stream.codec_name.empty() ? "" : " " + stream.codec_name);
+  }
+  if (notes.lost_rotation != 0) {
+    out.print("[!] The video is rotated by {} degrees, which MKV cannot store, so the copy plays turned; a "
+               "re-encoding profile such as MP4 \"Balanced H.264\" turns it upright\n", notes.lost_rotation);
   }
 }
 
@@ -143,6 +156,9 @@ class CliSink : public ProgressSink {
       const PictureSize& size = notice.size;
       out_.print("[!] {} needs an even picture size; converting {}x{} again padded to {}x{}\n", notice.encoder,
                  size.width, size.height, size.width + size.width % 2, size.height + size.height % 2);
+    } else if (notice.kind == RetryNotice::Kind::stereo_downmix) {
+      out_.print("[!] {} cannot encode {} at this bitrate; converting again downmixed to stereo\n", notice.encoder,
+                 notice.layout.empty() ? "this many channels" : notice.layout);
     } else {
       out_.print("[!] {} refused the channel layout{}; converting again with it remapped to 7.1, 5.1, stereo or mono\n",
                  notice.encoder.empty() ? "The audio encoder" : notice.encoder,
@@ -290,11 +306,26 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
     out.print("[X] Error: Output file is the input file: {}\n", job.plan.output);
     return false;
   }
+  if (request.clip.start.present()) {
+    const auto input_duration = probe_duration(job.plan.input, &context.cancel);
+    if (starts_past_end(request.clip, input_duration)) {
+      out.print("[X] Error: Start time is past the end of the input ({} s)
+", number_text(*input_duration));
+      return false;
+    }
+  }
+  SourceFitNotes fit_notes;
+  job.plan.args = fit_to_source(job.plan.args, probe_streams(job.plan.input, &context.cancel).value_or(std::vector<SourceStream>{}),
+                                fit_notes);
   print_header(out, job, context.stats);
+  print_fit_notes(out, fit_notes);
   if (!may_write_output(out, job, options.may_ask, context.cancel)) return false;
   const std::string output = job.plan.output;
   const bool staged = options.temporary_output && stage_in_temporary(job, request, *choice);
-  if (options.verbose) out.print("\n[>] FFmpeg command:\n{}\n", command_line_text(ffmpeg_arguments(job.plan.args, job.replace)));
+  if (options.verbose) out.print("
+[>] FFmpeg command:
+{}
+", command_line_text(ffmpeg_arguments(job.plan.args, job.replace)));
   const auto preview = options.preview ? set_up_preview(out, options.preview_interval) : std::nullopt;
 
   out.print("\n[...] Processing...\n\n");

@@ -100,15 +100,17 @@ int ostrimo_cli_main(const std::vector<std::string>& args) {
     case ParseOutcome::Kind::parsed:
       break;
   }
-  // Ctrl+C cancels the token; the conversion under way passes it on to ffmpeg, which
-  // runs apart from the terminal's signals, and waits for it to close its file.
+  // Ctrl+C, a terminate request or a closed terminal cancels the token; the conversion
+  // under way passes it on to ffmpeg, which runs apart from the terminal's signals, and
+  // waits for it to close its file.
   platform::CancelToken cancel;
   platform::watch_interrupts();
+  platform::watch_termination_requests();
   platform::cancel_on_interrupt(&cancel);
   const int status = dispatch(parse.options, cancel);
   platform::cancel_on_interrupt(nullptr);
   std::fflush(stdout);
-  return cancel.cancelled() ? 130 : status;
+  return cancel.cancelled() ? platform::interrupt_exit_status() : status;
 }
 
 }  // namespace ostrimo::cli

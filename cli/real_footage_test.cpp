@@ -106,13 +106,12 @@ TEST_F(RealFootage, SurroundWithSideChannelsBecomesWebM) {
   EXPECT_TRUE(six) << audio.dump();
 }
 
-TEST_F(RealFootage, AStartPastTheEndIsAFailureWithItsReason) {
+TEST_F(RealFootage, AStartPastTheEndIsRefusedWithTheInputsDuration) {
   const auto input = footage(sandbox, "short.mp4", "testsrc2=size=64x48:rate=25:duration=2", "sine=duration=2",
                              {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"});
   const auto result = ostrimo({input.string(), "-f", "Audio Only", "-p", "WAV Uncompressed", "-s", "10"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.out.find("\n[X] Conversion failed!\n[!] ffmpeg: Output file is empty, nothing was encoded"),
-            std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("[X] Error: Start time is past the end of the input ("), std::string::npos) << result.out;
   EXPECT_FALSE(fs::exists(sandbox.path() / "short_clip.wav"));
   // Nothing is left in the way of the next try.
   EXPECT_EQ(ostrimo({input.string(), "-f", "Audio Only", "-p", "WAV Uncompressed", "-s", "1"}).status, 0);

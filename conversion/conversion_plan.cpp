@@ -130,6 +130,11 @@ std::optional<double> clip_length(const ClipRange& clip, std::optional<double> i
   return length;
 }
 
+bool starts_past_end(const ClipRange& clip, std::optional<double> input_duration) {
+  const auto start = clip_seconds(clip.start);
+  return start && input_duration && *start >= *input_duration;
+}
+
 std::vector<std::string> compose_ffmpeg_args(const std::string& input_path, const std::string& output_path,
                                              const ProfileRecord& profile, const ClipRange& clip, FacePolicy face) {
   const bool window = face == FacePolicy::window;

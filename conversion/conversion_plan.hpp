@@ -51,6 +51,10 @@ std::optional<double> clip_length(const ClipRange& clip, std::optional<double> i
 std::string output_in_input_folder(const std::string& input_path, const std::string& output_name,
                                    const FormatEntry& format, const ProfileRecord& profile);
 
+// Whether the clip starts at or past the end of an input that lasts `input_duration`
+// seconds (false when either is unknown): ffmpeg would then write an empty file.
+bool starts_past_end(const ClipRange& clip, std::optional<double> input_duration);
+
 // A clip value read as ffmpeg reads a time: [-][HH:]MM:SS[.frac] or seconds.
 std::optional<double> clip_seconds(const ClipValue& value);
 

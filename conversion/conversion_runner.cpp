@@ -1,13 +1,13 @@
 #include "conversion/conversion_runner.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 #include <system_error>
 
 #include "catalogue/output_files.hpp"
 #include "conversion/conversion_plan.hpp"
 #include "conversion/conversion_request.hpp"
+#include "conversion/ffmpeg_output.hpp"
 #include "conversion/media_tools.hpp"
 #include "conversion/missing_encoder.hpp"
 #include "platform/child_process.hpp"
@@ -18,34 +18,7 @@ namespace {
 
 constexpr const char* EVEN_SIZE_FILTER = "pad=ceil(iw/2)*2:ceil(ih/2)*2";
 constexpr const char* LAYOUT_FILTER = "aformat=channel_layouts=7.1|5.1|stereo|mono";
-constexpr const char* EMPTY_OUTPUT = "Output file is empty, nothing was encoded";
-// Lines kept for the error line: ffmpeg ends a failure with a few lines at most.
-constexpr std::size_t KEPT_LINES = 16;
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-// Status lines ("frame= ... time=... speed=...") and the key=value lines of "-progress".
-bool is_status_line(std::string_view line) {
-  if (line.rfind("frame=", 0) == 0 || line.rfind("size=", 0) == 0) return true;
-  const auto equals = line.find('=');
-  return equals != std::string_view::npos && equals > 0 && line.find(' ') == std::string_view::npos &&
-         std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(equals),
-                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
-}
-
-bool is_generic_failure(std::string_view line) {
-  return line.rfind("Error initializing output stream", 0) == 0 || line.rfind("Error while opening encoder", 0) == 0;
-}
-
-// "[libx264 @ 0x55d0c0] height not divisible by 2" without its "[... @ ...] ".
-std::string without_component(const std::string& line) {
-  if (line.empty() || line[0] != '[') return line;
-  const auto close = line.find("] ");
-  if (close == std::string::npos || !contains(std::string_view(line).substr(0, close), " @ ")) return line;
-  return line.substr(close + 2);
-}
-
-bool has_component(const std::string& line) { return without_component(line).size() != line.size(); }
+constexpr const char* STEREO_OPTION = "-ac";
 
 std::string value_after(const std::vector<std::string>& args, std::string_view option) {
   const auto found = std::find(args.begin(), args.end(), option);
@@ -62,26 +35,7 @@ struct Attempt {
   RunOutcome::Kind kind = RunOutcome::Kind::failed;
   std::string error;
   bool refused_channel_layout = false;
-};
-
-// Keeps what an attempt's output lines tell beyond progress.
-class OutputNotes {
- public:
-  void note(const std::string& line) {
-    if (is_status_line(line)) return;
-    if (contains(line, EMPTY_OUTPUT)) empty_output_line_ = line;
-    if (contains(line, "channel layout")) refused_channel_layout_ = true;
-    lines_.push_back(line);
-    if (lines_.size() > KEPT_LINES) lines_.pop_front();
-  }
-  const std::optional<std::string>& empty_output_line() const { return empty_output_line_; }
-  bool refused_channel_layout() const { return refused_channel_layout_; }
-  std::string error_line() const { return last_error_line({lines_.begin(), lines_.end()}); }
-
- private:
-  std::deque<std::string> lines_;
-  std::optional<std::string> empty_output_line_;
-  bool refused_channel_layout_ = false;
+  bool encoder_setup_failed = false;
 };
 
 platform::ChildOptions child_options(OutputStreams streams) {
@@ -109,9 +63,9 @@ Attempt run_once(const std::vector<std::string>& args, const ConversionRun& run,
   platform::ChildProcess ffmpeg;
   if (const auto error = ffmpeg.start(args, child_options(run.streams))) {
     const bool missing = error->kind == platform::StartError::Kind::not_found;
-    return {missing ? RunOutcome::Kind::not_found : RunOutcome::Kind::cannot_start, error->message, false};
+    return {missing ? RunOutcome::Kind::not_found : RunOutcome::Kind::cannot_start, error->message};
   }
-  OutputNotes notes;
+  FfmpegReport notes;
   std::string line;
   while (ffmpeg.read_line(line, &cancel)) {
     sink.on_output(line, ffmpeg.last_line_end());
@@ -120,10 +74,13 @@ Attempt run_once(const std::vector<std::string>& args, const ConversionRun& run,
     if (const auto reading = run.progress(line)) sink.on_progress({reading->seconds, run.total_seconds, reading->speed});
   }
   const int status = ffmpeg.wait(&cancel);
-  if (cancel.cancelled()) return {RunOutcome::Kind::cancelled, "", false};
-  if (status == 0 && notes.empty_output_line()) return {RunOutcome::Kind::failed, *notes.empty_output_line(), false};
-  if (status == 0) return {RunOutcome::Kind::succeeded, "", false};
-  return {RunOutcome::Kind::failed, notes.error_line(), notes.refused_channel_layout()};
+  if (cancel.cancelled()) return {RunOutcome::Kind::cancelled, ""};
+  if (status == 0) {
+    // ffmpeg 5.1 ends with 0 after a file it could not finish writing, or wrote empty.
+    if (auto failure = notes.failure_despite_success()) return {RunOutcome::Kind::failed, std::move(*failure)};
+    return {RunOutcome::Kind::succeeded, ""};
+  }
+  return {RunOutcome::Kind::failed, notes.failure_reason(), notes.refused_channel_layout(), notes.encoder_setup_failed()};
 }
 
 // The retry that fits a failed attempt, announced to the sink, or nothing.
@@ -146,6 +103,16 @@ std::optional<std::vector<std::string>> retry_for(const Attempt& attempt, const 
     const auto audio = probe_audio_layout(run.input, &cancel);
     sink.on_retry({RetryNotice::Kind::channel_layout, value_after(args, "-c:a"), {}, audio ? audio->layout : ""});
     return channel_layout_retry_args(args);
+  }
+  // libvorbis has a minimum bitrate per channel that 7.1, 6.1 and 5.0 exceed at the
+  // profiles' bitrates; stereo it always takes.
+  if (!outcome.downmixed_to_stereo && attempt.encoder_setup_failed && !value_after(args, "-c:a").empty()) {
+    const auto audio = probe_audio_layout(run.input, &cancel);
+    if (audio && audio->channels > 2) {
+      outcome.downmixed_to_stereo = true;
+      sink.on_retry({RetryNotice::Kind::stereo_downmix, value_after(args, "-c:a"), {}, audio->layout});
+      return stereo_retry_args(args);
+    }
   }
   return std::nullopt;
 }
@@ -179,20 +146,6 @@ RunOutcome refused(RunOutcome::Refusal why) {
 
 }  // namespace
 
-std::string last_error_line(const std::vector<std::string>& lines) {
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    if (line->find_first_not_of(" \t") == std::string::npos || is_status_line(*line) ||
-        *line == "Conversion failed!" || line->rfind("Exiting normally", 0) == 0) {
-      continue;
-    }
-    if (is_generic_failure(*line) && line + 1 != lines.rend() && has_component(*(line + 1))) {
-      return without_component(*(line + 1));
-    }
-    return without_component(*line);
-  }
-  return "";
-}
-
 bool remove_output(const std::string& output) {
   std::error_code error;
   if (!is_numbered_pattern(output)) return std::filesystem::remove(platform::path_from_utf8(output), error);
@@ -211,6 +164,10 @@ std::vector<std::string> even_size_retry_args(const std::vector<std::string>& ar
 
 std::vector<std::string> channel_layout_retry_args(const std::vector<std::string>& args) {
   return with_overwrite(insert_before_output(args, {"-af", LAYOUT_FILTER}));
+}
+
+std::vector<std::string> stereo_retry_args(const std::vector<std::string>& args) {
+  return with_overwrite(insert_before_output(args, {STEREO_OPTION, "2"}));
 }
 
 RunOutcome run_conversion(const ConversionRun& run, ProgressSink& sink, const platform::CancelToken& cancel) {
@@ -239,7 +196,11 @@ RunOutcome run_conversion(const ConversionRun& run, ProgressSink& sink, const pl
   // A file that stood there before and that ffmpeg never touched stays.
   const bool untouched = stamp_before.exists && stamp_of(run.output) == stamp_before;
   if (outcome.kind == RunOutcome::Kind::failed && !untouched) outcome.output_removed = remove_output(run.output);
-  if (outcome.kind == RunOutcome::Kind::cancelled) outcome.partial_output_kept = output_exists(run.output);
+  if (outcome.kind == RunOutcome::Kind::cancelled && !untouched) {
+    // An empty partial file holds nothing worth keeping and would only block a retry.
+    if (!is_numbered_pattern(run.output) && output_size(run.output) == std::uintmax_t{0}) remove_output(run.output);
+    outcome.partial_output_kept = output_exists(run.output);
+  }
   return outcome;
 }
 

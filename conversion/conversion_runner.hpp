@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/ffmpeg_output.hpp"
 #include "conversion/progress.hpp"
 #include "platform/cancel_token.hpp"
 
@@ -47,8 +48,9 @@ struct RunOutcome {
   Refusal refusal = Refusal::none;
   bool padded_to_even_size = false;      // the run that counts had the picture padded
   bool channel_layout_converted = false; // ... the audio remapped to a layout the encoder takes
+  bool downmixed_to_stereo = false;      // ... the audio downmixed to stereo
   bool output_removed = false;           // a failed run's output was removed
-  bool partial_output_kept = false;      // cancelled, and what ffmpeg wrote is still there
+  bool partial_output_kept = false;      // cancelled, and what ffmpeg wrote is still there (never empty)
 };
 
 // The argument list as ffmpeg gets it: `args` with "-y" after "ffmpeg" when the
@@ -60,17 +62,14 @@ std::vector<std::string> ffmpeg_arguments(std::vector<std::string> args, Replace
 // interrupts it (it then closes its file) from any thread. When an encoder that needs
 // even sizes fails on an input of odd width or height, the run is repeated once with
 // the picture padded; when the audio encoder refuses the channel layout, once with the
-// audio remapped (both announced to the sink first; neither when ffmpeg lacks the
-// encoder). A failed run's output is removed unless a file stood there before that the
-// caller had not agreed to replace; a cancelled run's output stays. An "Output file is empty" run counts as failed.
+// audio remapped; when it cannot be set up for more than two channels, once downmixed
+// to stereo (each announced to the sink first; none when ffmpeg lacks the encoder). A
+// run that ended with status 0 but could not write its file or encoded nothing counts
+// as failed (see FfmpegReport). A failed run's output is removed unless a file stood
+// there before that the caller had not agreed to replace; a cancelled run's output
+// stays unless it is empty.
 // Starts ffmpeg and ffprobe as children; safe on any thread, one run per call.
 RunOutcome run_conversion(const ConversionRun& run, ProgressSink& sink, const platform::CancelToken& cancel);
-
-// ffmpeg's last line that states an error, from the lines it wrote: status and
-// progress lines, blank lines and its closing "Conversion failed!" skipped, the
-// "[encoder @ 0x...] " prefix dropped; a generic "Error initializing output stream"
-// gives way to the specific line before it. "" when there is none.
-std::string last_error_line(const std::vector<std::string>& lines);
 
 // Removes what ffmpeg wrote at `output` (for an image-sequence pattern, its numbered
 // files from 1 upward); true when something was removed.
@@ -82,5 +81,8 @@ std::vector<std::string> even_size_retry_args(const std::vector<std::string>& ar
 
 // The argument list with the audio remapped to a layout most encoders take.
 std::vector<std::string> channel_layout_retry_args(const std::vector<std::string>& args);
+
+// The argument list with the audio downmixed to two channels.
+std::vector<std::string> stereo_retry_args(const std::vector<std::string>& args);
 
 }  // namespace ostrimo

@@ -195,12 +195,5 @@ TEST_F(Runner, CancelFromAnotherThreadWhileFfmpegPrintsNothing) {
   EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
 }
 
-TEST(LastErrorLine, SkipsStatusLinesAndTheClosingWords) {
-  EXPECT_EQ(last_error_line({"a: No such file or directory"}), "a: No such file or directory");
-  EXPECT_EQ(last_error_line({"frame=1", "progress=end", "", "Conversion failed!"}), "");
-  EXPECT_EQ(last_error_line({"[aac @ 0x1] Too many bits", "Exiting normally, received signal 2."}), "Too many bits");
-  EXPECT_EQ(last_error_line({"[x] not a component prefix"}), "[x] not a component prefix");
-}
-
 }  // namespace
 }  // namespace ostrimo

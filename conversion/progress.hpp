@@ -40,11 +40,11 @@ struct Progress {
 
 // Something about to be tried again, and why.
 struct RetryNotice {
-  enum class Kind { even_size, channel_layout };
+  enum class Kind { even_size, channel_layout, stereo_downmix };
   Kind kind = Kind::even_size;
   std::string encoder;  // the encoder that refused: "libx264", "libopus", ...
   PictureSize size;     // even_size: the odd picture size; padded to the next even one
-  std::string layout;   // channel_layout: the layout the encoder refused
+  std::string layout;   // channel_layout, stereo_downmix: the input's layout ("7.1"), when it has one
 };
 
 // Where a run reports. Called on the thread that runs the conversion, in order; an

@@ -1,10 +1,40 @@
 #include <fmt/core.h>
 
+#include <thread>
+
 #include "gui/main_window.hpp"
 #include "gui/ostrimo.hpp"
 #include "platform/display.hpp"
+#include "platform/interrupt.hpp"
 
 namespace ostrimo::gui {
+namespace {
+
+// Serves the window until it is closed, or until Ctrl+C, a terminate request or a
+// closed terminal arrives: that closes it as its close button does, which stops the
+// conversion under way (ffmpeg closes its file, which is then removed). True when
+// such a request closed it.
+bool run_until_closed_or_stopped(tk::TkSession& session) {
+  platform::CancelToken stop;
+  platform::watch_interrupts();
+  platform::watch_termination_requests();
+  platform::cancel_on_interrupt(&stop);
+  // Signal handlers may not touch Tcl; this thread hands the request to the window's.
+  std::thread watcher([&stop, poster = session.poster(), &session] {
+    stop.wait();
+    if (!platform::interrupted()) return;
+    poster.post([&session] {
+      if (session.main_window_exists()) session.call({"close_window"});
+    });
+  });
+  session.run_until_closed();
+  platform::cancel_on_interrupt(nullptr);
+  stop.cancel();
+  watcher.join();
+  return platform::interrupted();
+}
+
+}  // namespace
 
 int start_gui() {
   if (!platform::display_configured()) {
@@ -20,8 +50,8 @@ int start_gui() {
   auto dialogs = tk::make_tk_dialogs(session);
   MainWindow window(session, *dialogs, SETTINGS_FILE());
   platform::release_own_console();
-  session.run_until_closed();
-  return 0;
+  const bool stopped = run_until_closed_or_stopped(session);
+  return stopped ? platform::interrupt_exit_status() : 0;
 }
 
 }  // namespace ostrimo::gui

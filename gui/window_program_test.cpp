@@ -1,7 +1,10 @@
 // The built program started without arguments, as a person starts it: the window on
 // a private X server, and the messages when it cannot open.
+#include <signal.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 #include "gui/tk/tk_session.hpp"
 #include "platform/child_process.hpp"
 #include "testing/program_sandbox.hpp"
+#include "testing/signalled_program.hpp"
 #include "testing/x_screen.hpp"
 #include "testing/xvfb_display.hpp"
 
@@ -44,6 +48,37 @@ TEST(WindowProgramTest, StartedWithoutArgumentsItShowsTheThemedWindowAndEndsWith
   probe.call({"send", "-async", "ostrimo", "destroy", "."});
   probe.update();
   EXPECT_EQ(program.wait(), 0);
+}
+
+// A terminate request (a kill, a service manager, the session ending) while the window
+// converts: the window stops its ffmpeg, which is gone when the program ends with 143,
+// and removes the partial file.
+TEST(WindowProgramTest, ATerminateRequestStopsItsFfmpegAndEndsWithStatus143) {
+  ostrimo::testing::XvfbDisplay display;
+  ostrimo::testing::ProgramSandbox sandbox;
+  const auto clip = ostrimo::testing::sample_clip("cancel_20s_320x240.mp4", 20, 320, 240);
+  const auto output = sandbox.path() / "out.mp4";
+  const pid_t program = ostrimo::testing::start_signallable(
+      {(sandbox.path() / "ostrimo").string()}, sandbox.path() / "log.txt", ostrimo::testing::real_tools_search_path());
+  ASSERT_TRUE(wait_for([&] { return ostrimo::testing::find_mapped_window(display.name(), "Ostrimo"); }, 20s));
+  auto opened = tk::TkSession::open("ostrimo_probe");
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<tk::TkSession>>(opened));
+  auto& probe = *std::get<std::unique_ptr<tk::TkSession>>(opened);
+  probe.must({"send", "ostrimo", "set", "filename", clip.string()});
+  probe.must({"send", "ostrimo", "set", "output_filename_var", output.string()});
+  probe.must({"send", "ostrimo", "set", "preset_var", "veryslow"});
+  probe.call({"send", "-async", "ostrimo", ".convert", "invoke"});
+  probe.update();
+  const auto ffmpeg = wait_for([&]() -> std::optional<pid_t> {
+    const pid_t child = ostrimo::testing::child_named(program, "ffmpeg");
+    return child != 0 ? std::optional<pid_t>(child) : std::nullopt;
+  }, 30s);
+  ASSERT_TRUE(ffmpeg) << ostrimo::testing::read_file(sandbox.path() / "log.txt");
+  std::this_thread::sleep_for(500ms);
+  ::kill(program, SIGTERM);
+  EXPECT_EQ(ostrimo::testing::wait_for_exit(program, 60), 143);
+  EXPECT_TRUE(ostrimo::testing::process_gone(*ffmpeg));
+  EXPECT_FALSE(std::filesystem::exists(output));
 }
 
 struct RefusalCase {

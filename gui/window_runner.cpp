@@ -12,6 +12,7 @@
 #include "conversion/media_tools.hpp"
 #include "conversion/missing_encoder.hpp"
 #include "conversion/progress.hpp"
+#include "conversion/source_streams.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace ostrimo::gui {
@@ -48,24 +49,33 @@ class ProgressPoster final : public ProgressSink {
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
 
-std::string success_text(const RunOutcome& outcome, const std::string& output) {
+std::string success_text(const RunOutcome& outcome, const std::string& output, const SourceFitNotes& notes) {
   std::string text = fmt::format("Conversion completed!\nSaved to: {}", output);
+  for (const auto& stream : notes.left_out) {
+    text += fmt::format("\nStream {} ({}{}) could not be copied into MKV and was left out.", stream.index,
+                        stream.codec_type, stream.codec_name.empty() ? "" : " " + stream.codec_name);
+  }
+  if (notes.lost_rotation != 0) {
+    text += fmt::format("\nMKV cannot store the video's rotation by {} degrees, so the copy plays turned; a "
+                        "re-encoding profile turns it upright.", notes.lost_rotation);
+  }
   if (outcome.padded_to_even_size) {
     text += "\nThe picture was padded by one pixel to an even size, which the encoder requires.";
   }
   if (outcome.channel_layout_converted) text += "\nThe audio was remapped to a channel layout the encoder takes.";
+  if (outcome.downmixed_to_stereo) text += "\nThe audio was downmixed to stereo, which the encoder takes at this bitrate.";
   return text;
 }
 
 // The dialog that reports an outcome; nothing for a cancelled run. A failure for want
 // of an encoder lists ffmpeg's encoders to say which profiles can run.
 std::optional<ResultDialog> result_dialog(const RunOutcome& outcome, const WindowConversion& conversion,
-                                         const platform::CancelToken& cancel) {
+                                          const SourceFitNotes& notes, const platform::CancelToken& cancel) {
   const std::string& output = conversion.output;
   using Kind = RunOutcome::Kind;
   switch (outcome.kind) {
     case Kind::succeeded:
-      return ResultDialog{false, "Success", success_text(outcome, output)};
+      return ResultDialog{false, "Success", success_text(outcome, output, notes)};
     case Kind::failed: {
       std::string text = "Conversion failed! Check your FFmpeg installation.";
       if (!outcome.error.empty()) text += "\n\nffmpeg: " + outcome.error;
@@ -103,7 +113,8 @@ std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion
     const std::optional<double> duration = probe_duration(conversion.input, &cancel, true);
     ProgressPoster sink(duration, post);
     ConversionRun run;
-    run.args = conversion.cmd;
+    SourceFitNotes notes;
+    run.args = fit_to_source(conversion.cmd, probe_streams(conversion.input, &cancel).value_or(std::vector<SourceStream>{}), notes);
     run.input = conversion.input;
     run.output = conversion.output;
     run.replace = conversion.replace;
@@ -112,7 +123,7 @@ std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion
     run.total_seconds = duration;
     const RunOutcome outcome = run_conversion(run, sink, cancel);
     result = outcome;
-    if (auto dialog = result_dialog(outcome, conversion, cancel)) {
+    if (auto dialog = result_dialog(outcome, conversion, notes, cancel)) {
       post([dialog = *std::move(dialog)](ConversionView& view) { view.show_result(dialog); });
     }
   } catch (const std::exception& error) {

@@ -20,6 +20,9 @@ class CancelToken {
 
   bool cancelled() const noexcept { return cancelled_.load(); }
 
+  // Blocks the calling thread until the token is cancelled.
+  void wait() const noexcept;
+
   // What a wait on the token watches: on POSIX the read end of a pipe that becomes
   // readable once the token is cancelled (-1 when none could be made; the flag still
   // works, only the wake-up is lost).

@@ -1,6 +1,7 @@
 #include "platform/cancel_token.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace ostrimo::platform {
@@ -25,6 +26,14 @@ void CancelToken::cancel() noexcept {
   if (wake_write_ >= 0) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(static_cast<int>(wake_write_), &byte, 1);
+  }
+}
+
+void CancelToken::wait() const noexcept {
+  while (!cancelled()) {
+    pollfd wake = {static_cast<int>(wake_read_), POLLIN, 0};
+    // Without a wake-up pipe the flag is looked at ten times a second.
+    ::poll(wake_read_ >= 0 ? &wake : nullptr, wake_read_ >= 0 ? 1 : 0, wake_read_ >= 0 ? -1 : 100);
   }
 }
 

@@ -18,4 +18,14 @@ void CancelToken::cancel() noexcept {
   if (wake_read_ != -1) SetEvent(reinterpret_cast<HANDLE>(wake_read_));
 }
 
+void CancelToken::wait() const noexcept {
+  while (!cancelled()) {
+    if (wake_read_ == -1) {
+      Sleep(100);
+    } else {
+      WaitForSingleObject(reinterpret_cast<HANDLE>(wake_read_), INFINITE);
+    }
+  }
+}
+
 }  // namespace ostrimo::platform
