@@ -34,9 +34,9 @@ const Params HEVC_MP4 = {"-movflags", "+faststart", "-tag:v", "hvc1"};
 std::vector<FormatEntry> build_formats() {
   return {
       {"WebM", ".webm", {
-          video("High Quality VP9", "libvpx-vp9", "30", "0", "libopus", "128k", {"-b:v", "0"}, "Best quality VP9, slow encode"),
-          video("Balanced VP9", "libvpx-vp9", "32", "2", "libopus", "96k", {"-b:v", "0"}, "Good quality/speed balance"),
-          video("Fast VP9", "libvpx-vp9", "35", "4", "libopus", "64k", {"-b:v", "0"}, "Fast encoding, smaller files"),
+          video("High Quality VP9", "libvpx-vp9", "30", "0", "libopus", "128k", {"-b:v", "0", "-row-mt", "1"}, "Best quality VP9, slow encode"),
+          video("Balanced VP9", "libvpx-vp9", "32", "2", "libopus", "96k", {"-b:v", "0", "-row-mt", "1"}, "Good quality/speed balance"),
+          video("Fast VP9", "libvpx-vp9", "35", "4", "libopus", "64k", {"-b:v", "0", "-row-mt", "1"}, "Fast encoding, smaller files"),
           video("VP8 Legacy", "libvpx", "10", "1", "libvorbis", "128k", {"-b:v", "1M"}, "VP8 for older browsers"),
       }},
       {"MP4", ".mp4", {

@@ -73,7 +73,7 @@ TEST(Catalogue, RecordsHoldTheirExactValues) {
   EXPECT_EQ(copy->crf, "");
   EXPECT_EQ(copy->preset, "");
   const auto* vp9 = FORMATS.find_profile("WebM", "Balanced VP9");
-  EXPECT_EQ(vp9->extra_params, (std::vector<std::string>{"-b:v", "0"}));
+  EXPECT_EQ(vp9->extra_params, (std::vector<std::string>{"-b:v", "0", "-row-mt", "1"}));
   EXPECT_EQ(vp9->description, "Good quality/speed balance");
 }
 

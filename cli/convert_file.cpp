@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 
@@ -74,7 +75,7 @@ void print_fit_notes(TextOutput& out, const SourceFitNotes& notes) {
   }
   if (notes.lost_rotation != 0) {
     out.print("[!] The video is rotated by {} degrees, which MKV cannot store, so the copy plays turned; a "
-               "re-encoding profile such as MP4 \"Balanced H.264\" turns it upright\n", notes.lost_rotation);
+               "re-encoding profile such as MP4 \"Balanced H.264\" turns it upright\n", std::abs(notes.lost_rotation));
   }
 }
 

@@ -56,7 +56,7 @@ TEST_F(ConvertFile, ArgumentListsFollowTheProfileAndClipRange) {
       {{"-f", "MKV", "-p", "Copy Streams"}, {"ffmpeg", "-i", in, "-c:v", "copy", "-c:a", "copy", in_dir("in_converted.mkv")}},
       {{"-f", "WebM", "-p", "Balanced VP9"},
        {"ffmpeg", "-i", in, "-c:v", "libvpx-vp9", "-crf", "32", "-speed", "2", "-c:a", "libopus", "-b:a", "96k",
-        "-b:v", "0", in_dir("in_converted.webm")}},
+        "-b:v", "0", "-row-mt", "1", in_dir("in_converted.webm")}},
       {{"-f", "Audio Only", "-p", "WAV Uncompressed"}, {"ffmpeg", "-i", in, "-c:a", "pcm_s16le", "-vn", in_dir("in_converted.wav")}},
       {{"-f", "Image Sequence", "-p", "PNG Sequence"}, {"ffmpeg", "-i", in, "-c:v", "png", in_dir("in_converted_%04d.png")}},
       {{"-f", "MKV", "-p", "Copy Streams", "-s", "0"},

@@ -3,6 +3,7 @@
 // for VP8. No failed or empty run is recorded as a success.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -121,7 +122,7 @@ TEST_F(FootageFaults, VP8LegacyDownmixesWhatVorbisCannotEncode) {
 // that every player takes, from every H.264 profile; the 10-bit H.265 profile keeps its bits.
 TEST_F(FootageFaults, H264FromTenBitOr444SourcesIsPlain420) {
   const fs::path phone = testing::make_footage(
-      sandbox.path() / "phone.mov", {"-f", "lavfi", "-i", "testsrc2=size=48x64:rate=10:duration=0.5", "-c:v", "libx265",
+      sandbox.path() / "phone.mov", {"-f", "lavfi", "-i", "testsrc2=size=64x112:rate=10:duration=0.5", "-c:v", "libx265",
                                      "-pix_fmt", "yuv420p10le", "-x265-params", "log-level=none"});
   const fs::path still = testing::make_footage(sandbox.path() / "still.png",
                                                {"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1"});
@@ -129,9 +130,9 @@ TEST_F(FootageFaults, H264FromTenBitOr444SourcesIsPlain420) {
     int n = 0;
     for (const auto& format : FORMATS) {
       for (const auto& profile : format.profiles) {
-        if (profile.video_codec != "libx264") continue;
+        if (profile.record.video_codec != "libx264") continue;
         const fs::path output =
-            sandbox.path() / fmt::format("{}-{}{}", input.stem().string(), n++, output_extension(format, profile));
+            sandbox.path() / fmt::format("{}-{}{}", input.stem().string(), n++, output_extension(format, profile.record));
         const auto result = ostrimo({input.string(), "-f", format.name, "-p", profile.name, "-o", output.string()});
         ASSERT_EQ(result.status, 0) << result.out;
         const auto video = testing::probe_media(output, "stream=pix_fmt,profile")["streams"][0];
@@ -197,6 +198,30 @@ TEST_F(FootageFaults, CopyStreamsLeavesOutWhatMatroskaCannotHoldAndSaysSo) {
   ASSERT_EQ(streams.size(), 2u) << streams.dump();
   EXPECT_EQ(streams[0]["codec_name"], "h264");
   EXPECT_EQ(streams[1]["codec_name"], "aac");
+}
+
+// A phone clip turned by its container's display matrix: Matroska cannot store that, so
+// the copy says it plays turned and points to a profile that turns it upright.
+TEST_F(FootageFaults, CopyStreamsSaysWhenMatroskaLosesTheRotation) {
+  const fs::path clip = testing::make_footage(
+      sandbox.path() / "upright.mp4", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=10:duration=0.5", "-c:v", "libx264"});
+  // Turned as a phone turns portrait video: the track header's matrix, big-endian.
+  std::string bytes = testing::read_file(clip);
+  const auto header = bytes.find("tkhd");
+  ASSERT_NE(header, std::string::npos);
+  const std::int32_t turn[9] = {0, 65536, 0, -65536, 0, 0, 0, 0, 0x40000000};
+  std::size_t at = header - 4 + 48;  // the matrix of a version 0 track header
+  for (const std::int32_t value : turn) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes[at++] = static_cast<char>((static_cast<std::uint32_t>(value) >> shift) & 0xff);
+  }
+  const fs::path turned = sandbox.write("turned.mp4", bytes);
+  const auto result = ostrimo({turned.string(), "-f", "MKV", "-p", "Copy Streams"});
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_NE(result.out.find("[!] The video is rotated by 90 degrees, which MKV cannot store, so the copy plays turned; "
+                            "a re-encoding profile such as MP4 \"Balanced H.264\" turns it upright\n"),
+            std::string::npos) << result.out;
+  const auto plain = ostrimo({clip.string(), "-f", "MKV", "-p", "Copy Streams"});
+  EXPECT_EQ(plain.out.find("[!]"), std::string::npos) << plain.out;
 }
 
 // The frame-rate filter of the GIF profiles used to drop the only frame of a still.

@@ -87,7 +87,7 @@ TEST(ConversionPlan, OutputPathsAndArgumentLists) {
 
   EXPECT_EQ(compose_ffmpeg_args("in.mov", "out.webm", *webm.find_profile("Balanced VP9"), {}),
             (Args{"ffmpeg", "-i", "in.mov", "-c:v", "libvpx-vp9", "-crf", "32", "-speed", "2", "-c:a", "libopus",
-                  "-b:a", "96k", "-b:v", "0", "out.webm"}));
+                  "-b:a", "96k", "-b:v", "0", "-row-mt", "1", "out.webm"}));
   EXPECT_EQ(compose_ffmpeg_args("in.mov", "out.mp4", *mp4.find_profile("Fast H.264"), {"00:00:02", "00:00:05", {}}),
             (Args{"ffmpeg", "-ss", "00:00:02", "-to", "00:00:05", "-i", "in.mov", "-c:v", "libx264", "-crf", "28",
                   "-preset", "fast", "-c:a", "aac", "-b:a", "96k", "-movflags", "+faststart", "out.mp4"}));

@@ -32,8 +32,11 @@ int rotation_of(const nlohmann::json& stream) {
   if (side_data == stream.end() || !side_data->is_array()) return 0;
   for (const auto& entry : *side_data) {
     if (const auto rotation = entry.find("rotation"); rotation != entry.end() && rotation->is_number()) {
-      const int degrees = static_cast<int>(rotation->get<double>()) % 360;
-      return degrees < 0 ? degrees + 360 : degrees;
+      // As ffmpeg gives it, counter-clockwise, in (-180, 180].
+      int degrees = static_cast<int>(rotation->get<double>()) % 360;
+      if (degrees > 180) degrees -= 360;
+      if (degrees <= -180) degrees += 360;
+      return degrees;
     }
   }
   return 0;

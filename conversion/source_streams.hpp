@@ -16,7 +16,7 @@ struct SourceStream {
   std::string codec_type;  // "video", "audio", "subtitle", "data", "attachment"
   std::string codec_name;  // "h264", "subrip", ...; empty when ffprobe names none
   std::string pix_fmt;     // video: "yuv420p", "yuv420p10le", ...
-  int rotation = 0;        // video: degrees its display matrix turns the picture
+  int rotation = 0;        // video: degrees its display matrix turns the picture, (-180, 180]
 };
 
 // The ffprobe argument list that prints every stream of `media_path` as JSON.
@@ -40,7 +40,7 @@ std::vector<std::string> universal_picture_args(const std::string& video_codec,
 struct StreamCopy {
   std::vector<std::string> args;      // "-map" "0", "-map" "-0:N" for each stream left out, "-c" "copy"
   std::vector<SourceStream> left_out; // streams Matroska cannot hold
-  int lost_rotation = 0;              // degrees of rotation Matroska cannot store; 0 for none
+  int lost_rotation = 0;              // rotation Matroska cannot store, as in SourceStream; 0 for none
 };
 
 // Every stream, chapters and metadata copied; data streams and subtitle formats that

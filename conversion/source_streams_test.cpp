@@ -18,7 +18,7 @@ TEST(SourceStreams, ParsesEveryStreamWithItsPictureFormatAndRotation) {
   ASSERT_TRUE(streams);
   ASSERT_EQ(streams->size(), 3u);
   EXPECT_EQ((*streams)[0].pix_fmt, "yuv420p10le");
-  EXPECT_EQ((*streams)[0].rotation, 270);
+  EXPECT_EQ((*streams)[0].rotation, -90);
   EXPECT_EQ((*streams)[1].codec_name, "aac");
   EXPECT_EQ((*streams)[2].codec_name, "");
   EXPECT_FALSE(parse_streams("not json"));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -57,7 +58,7 @@ std::string success_text(const RunOutcome& outcome, const std::string& output, c
   }
   if (notes.lost_rotation != 0) {
     text += fmt::format("\nMKV cannot store the video's rotation by {} degrees, so the copy plays turned; a "
-                        "re-encoding profile turns it upright.", notes.lost_rotation);
+                        "re-encoding profile turns it upright.", std::abs(notes.lost_rotation));
   }
   if (outcome.padded_to_even_size) {
     text += "\nThe picture was padded by one pixel to an even size, which the encoder requires.";

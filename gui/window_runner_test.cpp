@@ -113,11 +113,13 @@ TEST_F(WindowRunnerTest, TheArgumentListIsComposedFromTheFieldsAsFfmpegReceivesI
       {"audio only", "Audio Only", "MP3 High Quality", "clip_converted", {},
        {"-c:a", "libmp3lame", "-b:a", "320k", "-vn"}, "clip_converted.mp3"},
       {"balanced VP9", "WebM", "Balanced VP9", "clip_converted", {},
-       {"-c:v", "libvpx-vp9", "-crf", "32", "-speed", "2", "-c:a", "libopus", "-b:a", "96k", "-b:v", "0"},
+       {"-c:v", "libvpx-vp9", "-crf", "32", "-speed", "2", "-c:a", "libopus", "-b:a", "96k", "-b:v", "0", "-row-mt", "1"},
        "clip_converted.webm"},
       {"copy streams ignore a typed CRF", "MKV", "Copy Streams", "copied", {{V::crf_var, "30"}},
        {"-c:v", "copy", "-c:a", "copy"}, "copied.mkv"},
-      {"GIF", "GIF", "Balanced", "anim", {}, {"-c:v", "gif", "-vf", gif_graph}, "anim.gif"},
+      // The run keeps a still's one frame: the frame-rate filter passes the last frame on.
+      {"GIF", "GIF", "Balanced", "anim", {}, {"-c:v", "gif", "-vf", "fps=10:eof_action=pass" + gif_graph.substr(6)},
+       "anim.gif"},
       {"libvpx under MP4", "MP4", "Balanced H.264", "web", {{V::video_codec_var, " libvpx "}},
        {"-c:v", "libvpx", "-crf", "23", "-speed", "medium", "-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart"},
        "web.mp4"},
@@ -150,6 +152,42 @@ TEST_F(WindowRunnerTest, TheArgumentListIsComposedFromTheFieldsAsFfmpegReceivesI
               (std::vector<ShownDialog>{{"info", "Success", "Conversion completed!\nSaved to: " + (media / c.output).string()}}));
     expect_idle_controls();
   }
+}
+
+// The run fits the list to the input's streams, as the command line does: 8-bit 4:2:0
+// H.264 from a 10-bit source, and for Copy Streams every stream MKV holds, each one it
+// cannot hold and a rotation it cannot store named in the result.
+TEST_F(WindowRunnerTest, TheRunFitsTheListToTheInputsStreams) {
+  start();
+  sandbox.script("ffprobe", {{"stdout", R"({"streams": [
+      {"index": 0, "codec_type": "video", "codec_name": "hevc", "pix_fmt": "yuv420p10le",
+       "side_data_list": [{"rotation": -90}]},
+      {"index": 1, "codec_type": "audio", "codec_name": "aac"}, {"index": 2, "codec_type": "data"}]})"}});
+  window->on_file_selected(clip());
+  choose(W::format_dropdown, "MP4");
+  choose(W::profile_dropdown, "Fast H.264");
+  session->set_var(V::output_filename_var, "phone");
+  convert_and_wait();
+  const std::string phone = (media / "phone.mp4").string();
+  EXPECT_EQ(sandbox.calls("ffmpeg").back(),
+            (Args{"ffmpeg", "-y", "-i", clip(), "-c:v", "libx264", "-crf", "28", "-preset", "fast", "-c:a", "aac",
+                  "-b:a", "96k", "-movflags", "+faststart", "-progress", "pipe:1", "-pix_fmt", "yuv420p", phone}));
+  dialogs.take_shown();
+
+  choose(W::format_dropdown, "MKV");
+  choose(W::profile_dropdown, "Copy Streams");
+  session->set_var(V::output_filename_var, "copied");
+  convert_and_wait();
+  const std::string copied = (media / "copied.mkv").string();
+  EXPECT_EQ(sandbox.calls("ffmpeg").back(),
+            (Args{"ffmpeg", "-y", "-i", clip(), "-map", "0", "-map", "-0:2", "-c", "copy", "-c:v", "copy", "-c:a",
+                  "copy", "-progress", "pipe:1", copied}));
+  EXPECT_EQ(dialogs.take_shown(),
+            (std::vector<ShownDialog>{{"info", "Success",
+                                       "Conversion completed!\nSaved to: " + copied +
+                                           "\nStream 2 (data) could not be copied into MKV and was left out."
+                                           "\nMKV cannot store the video's rotation by 90 degrees, so the copy "
+                                           "plays turned; a re-encoding profile turns it upright."}}));
 }
 
 TEST_F(WindowRunnerTest, ChecksRefuseBeforeAnythingRunsAndAnExistingOutputIsReplacedOnlyAfterYes) {
