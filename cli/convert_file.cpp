@@ -302,7 +302,9 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
     print_fault(out, choice.error(), request);
     return false;
   }
-  Job job{plan_conversion(request, *choice), request.format_name, request.profile_name};
+  ConversionRequest probed = request;
+  probed.source_streams = probe_streams(normal_path(request.input), &context.cancel).value_or(std::vector<SourceStream>{});
+  Job job{plan_conversion(probed, *choice), request.format_name, request.profile_name};
   if (output_is_input(job.plan.input, job.plan.output)) {
     out.print("[X] Error: Output file is the input file: {}\n", job.plan.output);
     return false;
@@ -310,23 +312,16 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
   if (request.clip.start.present()) {
     const auto input_duration = probe_duration(job.plan.input, &context.cancel);
     if (starts_past_end(request.clip, input_duration)) {
-      out.print("[X] Error: Start time is past the end of the input ({} s)
-", number_text(*input_duration));
+      out.print("[X] Error: Start time is past the end of the input ({} s)\n", number_text(*input_duration));
       return false;
     }
   }
-  SourceFitNotes fit_notes;
-  job.plan.args = fit_to_source(job.plan.args, probe_streams(job.plan.input, &context.cancel).value_or(std::vector<SourceStream>{}),
-                                fit_notes);
   print_header(out, job, context.stats);
-  print_fit_notes(out, fit_notes);
+  print_fit_notes(out, job.plan.source_notes);
   if (!may_write_output(out, job, options.may_ask, context.cancel)) return false;
   const std::string output = job.plan.output;
-  const bool staged = options.temporary_output && stage_in_temporary(job, request, *choice);
-  if (options.verbose) out.print("
-[>] FFmpeg command:
-{}
-", command_line_text(ffmpeg_arguments(job.plan.args, job.replace)));
+  const bool staged = options.temporary_output && stage_in_temporary(job, probed, *choice);
+  if (options.verbose) out.print("\n[>] FFmpeg command:\n{}\n", command_line_text(ffmpeg_arguments(job.plan.args, job.replace)));
   const auto preview = options.preview ? set_up_preview(out, options.preview_interval) : std::nullopt;
 
   out.print("\n[...] Processing...\n\n");

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/path_text.hpp"
+#include "conversion/source_streams.hpp"
 #include "platform/host_system.hpp"
 #include "platform/process_environment.hpp"
 #include "testing/program_sandbox.hpp"
@@ -71,8 +72,8 @@ TEST_F(ConvertFile, ArgumentListsFollowTheProfileAndClipRange) {
        {"ffmpeg", "-ss", "2", "-i", in, "-t", "5", "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
       {{"-f", "MKV", "-p", "Copy Streams", "-s", "3", "-e", "10.3"},
        {"ffmpeg", "-ss", "3", "-i", in, "-t", "7.300000000000001", "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
-      {{"-f", "MKV", "-p", "Copy Streams", "-s", "10", "-e", "5"},
-       {"ffmpeg", "-ss", "10", "-i", in, "-t", "-5.0", "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
+      {{"-f", "MKV", "-p", "Copy Streams", "-s", "9.5", "-e", "4.5"},
+       {"ffmpeg", "-ss", "9.5", "-i", in, "-t", "-5.0", "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
       {{"-f", "MKV", "-p", "Copy Streams", "-s", "0", "-e", "10"},
        {"ffmpeg", "-ss", "0", "-i", in, "-t", "10.0", "-c:v", "copy", "-c:a", "copy", in_dir("in_clip.mkv")}},
       {{"-f", "MKV", "-p", "Copy Streams", "-o", (sandbox.path() / "out" / "..//noext").string()},
@@ -186,17 +187,19 @@ TEST_F(ConvertFile, AMissingEncoderIsNamedWithTheProfilesThisFfmpegCanRun) {
   // An odd picture size is no reason to try again: the encoder is still missing.
   sandbox.script("ffprobe", {{"stdout", R"j({"streams": [{"width": 321, "height": 181}]})j"}});
   sandbox.clear_calls("ffmpeg");
+  sandbox.clear_calls("ffprobe");
   const auto odd = convert({"-f", "MP4", "-p", "Balanced H.265"});
   EXPECT_EQ(odd.out.find("even picture size"), std::string::npos) << odd.out;
   EXPECT_EQ(sandbox.calls("ffmpeg").size(), 2u);
-  EXPECT_TRUE(sandbox.calls("ffprobe").empty());
+  // Only the plan's look at the input's streams: no probe for a retry.
+  EXPECT_EQ(sandbox.calls("ffprobe"), (std::vector<Args>{streams_probe_args(input)}));
 
   // A run that succeeds, and one that fails for another reason, start nothing more.
   sandbox.clear_calls("ffmpeg");
   sandbox.clear_calls("ffprobe");
   EXPECT_EQ(convert({"-f", "MP4", "-p", "Fast H.264"}).status, 0);
   EXPECT_EQ(sandbox.calls("ffmpeg").size(), 1u);
-  EXPECT_TRUE(sandbox.calls("ffprobe").empty());
+  EXPECT_EQ(sandbox.calls("ffprobe"), (std::vector<Args>{streams_probe_args(input)}));
   sandbox.script("ffmpeg", {{"status", 1}, {"stderr", "Invalid data found when processing input\n"}});
   const auto other = convert({"-f", "MKV", "-p", "Copy Streams"});
   EXPECT_EQ(other.status, 1);

@@ -29,9 +29,11 @@ struct Ending {
   std::string log;
 };
 
-// Runs the program until ffmpeg has been converting for a moment, sends `signal` to the
-// program alone and waits for its end.
-Ending signal_while_converting(const testing::ProgramSandbox& sandbox, const Args& args, int signal) {
+// Runs the program until ffmpeg has been converting for a moment (and, with
+// `written`, has written into that file), sends `signal` to the program alone and waits
+// for its end.
+Ending signal_while_converting(const testing::ProgramSandbox& sandbox, const Args& args, int signal,
+                               const fs::path& written = {}) {
   const fs::path log = sandbox.path() / fmt::format("log-{}.txt", signal);
   Args argv = {(sandbox.path() / "ostrimo").string()};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -47,6 +49,14 @@ Ending signal_while_converting(const testing::ProgramSandbox& sandbox, const Arg
   }
   ending.ffmpeg_seen = ffmpeg != 0;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto has_bytes = [&] {
+    std::error_code error;
+    const auto size = fs::file_size(written, error);
+    return !error && size > 0;
+  };
+  while (!written.empty() && !has_bytes() && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   ::kill(program, signal);
   ending.status = testing::wait_for_exit(program, 90).value_or(-1);
   ending.ffmpeg_gone = ffmpeg != 0 && testing::process_gone(ffmpeg);
@@ -61,7 +71,8 @@ TEST(SignalForwarding, TerminateAndHangUpStopFfmpegAndKeepWhatItClosed) {
     testing::ProgramSandbox sandbox;
     const fs::path output = sandbox.path() / "out.webm";
     const Ending ending =
-        signal_while_converting(sandbox, {clip.string(), "-f", "WebM", "-p", "Balanced VP9", "-o", output.string()}, signal);
+        signal_while_converting(sandbox, {clip.string(), "-f", "WebM", "-p", "Balanced VP9", "-o", output.string()},
+                                signal, output);
     ASSERT_TRUE(ending.ffmpeg_seen) << ending.log;
     EXPECT_EQ(ending.status, 128 + signal) << ending.log;
     EXPECT_TRUE(ending.ffmpeg_gone) << signal;

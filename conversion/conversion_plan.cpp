@@ -53,7 +53,8 @@ ConversionPlan plan_conversion(const ConversionRequest& request, const Catalogue
   plan.profile = choice.profile;
   plan.output = window ? output_in_input_folder(plan.input, request.output.value_or(""), *choice.format, profile)
                        : derive_output_path(plan.input, request.output, *choice.format, profile, request.clip);
-  plan.args = compose_ffmpeg_args(plan.input, plan.output, profile, request.clip, request.face);
+  plan.args = fit_to_source(compose_ffmpeg_args(plan.input, plan.output, profile, request.clip, request.face),
+                            request.source_streams, plan.source_notes);
   return plan;
 }
 

@@ -17,11 +17,13 @@ struct ConversionPlan {
   const FormatEntry* format = nullptr;
   const ProfileRecord* profile = nullptr;
   std::vector<std::string> args;  // ffmpeg's argument list, "ffmpeg" first
+  SourceFitNotes source_notes;    // what fitting the list to the input's streams left out
 };
 
 // The plan for a checked request (see check_request), or for a window's request whose
 // choice the window made from its own profile lookup: the only place where an output
-// path and an ffmpeg argument list are composed. "-y" is the runner's to add.
+// path and an ffmpeg argument list are composed. "-y" is the runner's to add. The list
+// is fitted to the request's source streams (see fit_to_source).
 ConversionPlan plan_conversion(const ConversionRequest& request, const CatalogueChoice& choice);
 
 // The output path: `output_file` unchanged when given, else beside the input as

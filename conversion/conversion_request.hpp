@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalogue/catalogue.hpp"
+#include "conversion/source_streams.hpp"
 #include "common/clip_value.hpp"
 #include "common/result.hpp"
 
@@ -44,6 +45,9 @@ struct ConversionRequest {
   ClipRange clip;
   std::optional<CodecValues> codecs = std::nullopt;  // takes the place of the profile's codec values
   FacePolicy face = FacePolicy::command_line;
+  // The input's streams as the face probed them (probe_streams); empty when not known.
+  // The plan fits the profile's list to them.
+  std::vector<SourceStream> source_streams = {};
 };
 
 enum class RequestFault { input_not_found, unknown_format, unknown_profile };

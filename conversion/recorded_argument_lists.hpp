@@ -1,23 +1,25 @@
 // ffmpeg's argument lists of both faces for every built-in profile, as the two faces
 // composed them before they shared one planner: one case a line, its fields separated
-// by tabs (the face and its case, the format, the profile, then the arguments).
+// by tabs (the face and its case, the format, the profile, then the arguments). Changed
+// since in both faces alike: "-row-mt 1" for VP9, and GIF frame-rate filters that pass
+// the last frame on ("fps=10:eof_action=pass"), so a still keeps its one frame.
 #pragma once
 
 namespace ostrimo {
 
 inline constexpr const char* RECORDED_ARGUMENT_LISTS = R"(
-command line	WebM	High Quality VP9	ffmpeg	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	30	-speed	0	-c:a	libopus	-b:a	128k	-b:v	0	/media/holiday clip_converted.webm
-command line clip	WebM	High Quality VP9	ffmpeg	-ss	00:00:02	-to	00:00:05	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	30	-speed	0	-c:a	libopus	-b:a	128k	-b:v	0	file:-out/part
-window	WebM	High Quality VP9	ffmpeg	-y	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	30	-speed	0	-c:a	libopus	-b:a	128k	-b:v	0	-progress	pipe:1	/media/holiday clip_converted.webm
-window odd paths	WebM	High Quality VP9	ffmpeg	-y	-i	./media//-holiday.MOV	-c:v	libvpx-vp9	-crf	30	-speed	0	-c:a	libopus	-b:a	128k	-b:v	0	-progress	pipe:1	media/Holiday.we.webm
-command line	WebM	Balanced VP9	ffmpeg	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	32	-speed	2	-c:a	libopus	-b:a	96k	-b:v	0	/media/holiday clip_converted.webm
-command line clip	WebM	Balanced VP9	ffmpeg	-ss	00:00:02	-to	00:00:05	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	32	-speed	2	-c:a	libopus	-b:a	96k	-b:v	0	file:-out/part
-window	WebM	Balanced VP9	ffmpeg	-y	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	32	-speed	2	-c:a	libopus	-b:a	96k	-b:v	0	-progress	pipe:1	/media/holiday clip_converted.webm
-window odd paths	WebM	Balanced VP9	ffmpeg	-y	-i	./media//-holiday.MOV	-c:v	libvpx-vp9	-crf	32	-speed	2	-c:a	libopus	-b:a	96k	-b:v	0	-progress	pipe:1	media/Holiday.we.webm
-command line	WebM	Fast VP9	ffmpeg	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	35	-speed	4	-c:a	libopus	-b:a	64k	-b:v	0	/media/holiday clip_converted.webm
-command line clip	WebM	Fast VP9	ffmpeg	-ss	00:00:02	-to	00:00:05	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	35	-speed	4	-c:a	libopus	-b:a	64k	-b:v	0	file:-out/part
-window	WebM	Fast VP9	ffmpeg	-y	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	35	-speed	4	-c:a	libopus	-b:a	64k	-b:v	0	-progress	pipe:1	/media/holiday clip_converted.webm
-window odd paths	WebM	Fast VP9	ffmpeg	-y	-i	./media//-holiday.MOV	-c:v	libvpx-vp9	-crf	35	-speed	4	-c:a	libopus	-b:a	64k	-b:v	0	-progress	pipe:1	media/Holiday.we.webm
+command line	WebM	High Quality VP9	ffmpeg	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	30	-speed	0	-c:a	libopus	-b:a	128k	-b:v	0	-row-mt	1	/media/holiday clip_converted.webm
+command line clip	WebM	High Quality VP9	ffmpeg	-ss	00:00:02	-to	00:00:05	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	30	-speed	0	-c:a	libopus	-b:a	128k	-b:v	0	-row-mt	1	file:-out/part
+window	WebM	High Quality VP9	ffmpeg	-y	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	30	-speed	0	-c:a	libopus	-b:a	128k	-b:v	0	-row-mt	1	-progress	pipe:1	/media/holiday clip_converted.webm
+window odd paths	WebM	High Quality VP9	ffmpeg	-y	-i	./media//-holiday.MOV	-c:v	libvpx-vp9	-crf	30	-speed	0	-c:a	libopus	-b:a	128k	-b:v	0	-row-mt	1	-progress	pipe:1	media/Holiday.we.webm
+command line	WebM	Balanced VP9	ffmpeg	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	32	-speed	2	-c:a	libopus	-b:a	96k	-b:v	0	-row-mt	1	/media/holiday clip_converted.webm
+command line clip	WebM	Balanced VP9	ffmpeg	-ss	00:00:02	-to	00:00:05	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	32	-speed	2	-c:a	libopus	-b:a	96k	-b:v	0	-row-mt	1	file:-out/part
+window	WebM	Balanced VP9	ffmpeg	-y	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	32	-speed	2	-c:a	libopus	-b:a	96k	-b:v	0	-row-mt	1	-progress	pipe:1	/media/holiday clip_converted.webm
+window odd paths	WebM	Balanced VP9	ffmpeg	-y	-i	./media//-holiday.MOV	-c:v	libvpx-vp9	-crf	32	-speed	2	-c:a	libopus	-b:a	96k	-b:v	0	-row-mt	1	-progress	pipe:1	media/Holiday.we.webm
+command line	WebM	Fast VP9	ffmpeg	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	35	-speed	4	-c:a	libopus	-b:a	64k	-b:v	0	-row-mt	1	/media/holiday clip_converted.webm
+command line clip	WebM	Fast VP9	ffmpeg	-ss	00:00:02	-to	00:00:05	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	35	-speed	4	-c:a	libopus	-b:a	64k	-b:v	0	-row-mt	1	file:-out/part
+window	WebM	Fast VP9	ffmpeg	-y	-i	/media/holiday clip.mov	-c:v	libvpx-vp9	-crf	35	-speed	4	-c:a	libopus	-b:a	64k	-b:v	0	-row-mt	1	-progress	pipe:1	/media/holiday clip_converted.webm
+window odd paths	WebM	Fast VP9	ffmpeg	-y	-i	./media//-holiday.MOV	-c:v	libvpx-vp9	-crf	35	-speed	4	-c:a	libopus	-b:a	64k	-b:v	0	-row-mt	1	-progress	pipe:1	media/Holiday.we.webm
 command line	WebM	VP8 Legacy	ffmpeg	-i	/media/holiday clip.mov	-c:v	libvpx	-crf	10	-speed	1	-c:a	libvorbis	-b:a	128k	-b:v	1M	/media/holiday clip_converted.webm
 command line clip	WebM	VP8 Legacy	ffmpeg	-ss	00:00:02	-to	00:00:05	-i	/media/holiday clip.mov	-c:v	libvpx	-crf	10	-speed	1	-c:a	libvorbis	-b:a	128k	-b:v	1M	file:-out/part
 window	WebM	VP8 Legacy	ffmpeg	-y	-i	/media/holiday clip.mov	-c:v	libvpx	-crf	10	-speed	1	-c:a	libvorbis	-b:a	128k	-b:v	1M	-progress	pipe:1	/media/holiday clip_converted.webm
@@ -102,18 +104,18 @@ command line	FLV	Balanced	ffmpeg	-i	/media/holiday clip.mov	-c:v	flv	-c:a	mp3	-b
 command line clip	FLV	Balanced	ffmpeg	-ss	00:00:02	-to	00:00:05	-i	/media/holiday clip.mov	-c:v	flv	-c:a	mp3	-b:a	96k	-qscale:v	5	file:-out/part
 window	FLV	Balanced	ffmpeg	-y	-i	/media/holiday clip.mov	-c:v	flv	-c:a	mp3	-b:a	96k	-qscale:v	5	-progress	pipe:1	/media/holiday clip_converted.flv
 window odd paths	FLV	Balanced	ffmpeg	-y	-i	./media//-holiday.MOV	-c:v	flv	-c:a	mp3	-b:a	96k	-qscale:v	5	-progress	pipe:1	media/Holiday.fl.flv
-command line	GIF	High Quality	ffmpeg	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=15,scale=720:-1:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse	/media/holiday clip_converted.gif
-command line clip	GIF	High Quality	ffmpeg	-ss	00:00:02	-to	00:00:05	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=15,scale=720:-1:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse	file:-out/part
-window	GIF	High Quality	ffmpeg	-y	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=15,scale=720:-1:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse	-progress	pipe:1	/media/holiday clip_converted.gif
-window odd paths	GIF	High Quality	ffmpeg	-y	-i	./media//-holiday.MOV	-c:v	gif	-vf	fps=15,scale=720:-1:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse	-progress	pipe:1	media/Holiday.gi.gif
-command line	GIF	Balanced	ffmpeg	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=10,scale=480:-1:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse	/media/holiday clip_converted.gif
-command line clip	GIF	Balanced	ffmpeg	-ss	00:00:02	-to	00:00:05	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=10,scale=480:-1:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse	file:-out/part
-window	GIF	Balanced	ffmpeg	-y	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=10,scale=480:-1:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse	-progress	pipe:1	/media/holiday clip_converted.gif
-window odd paths	GIF	Balanced	ffmpeg	-y	-i	./media//-holiday.MOV	-c:v	gif	-vf	fps=10,scale=480:-1:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse	-progress	pipe:1	media/Holiday.gi.gif
-command line	GIF	Small/Fast	ffmpeg	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=8,scale=320:-1:flags=lanczos	/media/holiday clip_converted.gif
-command line clip	GIF	Small/Fast	ffmpeg	-ss	00:00:02	-to	00:00:05	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=8,scale=320:-1:flags=lanczos	file:-out/part
-window	GIF	Small/Fast	ffmpeg	-y	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=8,scale=320:-1:flags=lanczos	-progress	pipe:1	/media/holiday clip_converted.gif
-window odd paths	GIF	Small/Fast	ffmpeg	-y	-i	./media//-holiday.MOV	-c:v	gif	-vf	fps=8,scale=320:-1:flags=lanczos	-progress	pipe:1	media/Holiday.gi.gif
+command line	GIF	High Quality	ffmpeg	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=15:eof_action=pass,scale=720:-1:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse	/media/holiday clip_converted.gif
+command line clip	GIF	High Quality	ffmpeg	-ss	00:00:02	-to	00:00:05	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=15:eof_action=pass,scale=720:-1:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse	file:-out/part
+window	GIF	High Quality	ffmpeg	-y	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=15:eof_action=pass,scale=720:-1:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse	-progress	pipe:1	/media/holiday clip_converted.gif
+window odd paths	GIF	High Quality	ffmpeg	-y	-i	./media//-holiday.MOV	-c:v	gif	-vf	fps=15:eof_action=pass,scale=720:-1:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse	-progress	pipe:1	media/Holiday.gi.gif
+command line	GIF	Balanced	ffmpeg	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=10:eof_action=pass,scale=480:-1:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse	/media/holiday clip_converted.gif
+command line clip	GIF	Balanced	ffmpeg	-ss	00:00:02	-to	00:00:05	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=10:eof_action=pass,scale=480:-1:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse	file:-out/part
+window	GIF	Balanced	ffmpeg	-y	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=10:eof_action=pass,scale=480:-1:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse	-progress	pipe:1	/media/holiday clip_converted.gif
+window odd paths	GIF	Balanced	ffmpeg	-y	-i	./media//-holiday.MOV	-c:v	gif	-vf	fps=10:eof_action=pass,scale=480:-1:flags=lanczos,split[s0][s1];[s0]palettegen[p];[s1][p]paletteuse	-progress	pipe:1	media/Holiday.gi.gif
+command line	GIF	Small/Fast	ffmpeg	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=8:eof_action=pass,scale=320:-1:flags=lanczos	/media/holiday clip_converted.gif
+command line clip	GIF	Small/Fast	ffmpeg	-ss	00:00:02	-to	00:00:05	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=8:eof_action=pass,scale=320:-1:flags=lanczos	file:-out/part
+window	GIF	Small/Fast	ffmpeg	-y	-i	/media/holiday clip.mov	-c:v	gif	-vf	fps=8:eof_action=pass,scale=320:-1:flags=lanczos	-progress	pipe:1	/media/holiday clip_converted.gif
+window odd paths	GIF	Small/Fast	ffmpeg	-y	-i	./media//-holiday.MOV	-c:v	gif	-vf	fps=8:eof_action=pass,scale=320:-1:flags=lanczos	-progress	pipe:1	media/Holiday.gi.gif
 command line	Audio Only	MP3 High Quality	ffmpeg	-i	/media/holiday clip.mov	-c:a	libmp3lame	-b:a	320k	-vn	/media/holiday clip_converted.mp3
 command line clip	Audio Only	MP3 High Quality	ffmpeg	-ss	00:00:02	-to	00:00:05	-i	/media/holiday clip.mov	-c:a	libmp3lame	-b:a	320k	-vn	file:-out/part
 window	Audio Only	MP3 High Quality	ffmpeg	-y	-i	/media/holiday clip.mov	-c:a	libmp3lame	-b:a	320k	-vn	-progress	pipe:1	/media/holiday clip_converted.mp3

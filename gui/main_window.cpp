@@ -314,7 +314,11 @@ void MainWindow::convert_file() {
   const CodecFields typed = codec_fields();
   const CodecValues codecs{trimmed(typed.video_codec), trimmed(typed.crf), trimmed(typed.preset),
                            trimmed(typed.audio_codec), trimmed(typed.audio_bitrate)};
-  const ConversionRequest request{input, output_name, format_name, get(V::profile_var), {}, codecs, FacePolicy::window};
+  // A short probe of the input's streams, so the plan fits them (a 10-bit source, the
+  // tracks of a copy).
+  const ConversionRequest request{input,  output_name,       format_name,
+                                  get(V::profile_var), {}, codecs, FacePolicy::window,
+                                  probe_streams(input, nullptr).value_or(std::vector<SourceStream>{})};
   const ConversionPlan plan = plan_conversion(request, {format, &*profile});
   // ffmpeg is told "-y": the question is asked here, where it can be seen.
   const bool replace = output_exists(plan.output);
@@ -327,7 +331,7 @@ void MainWindow::convert_file() {
   }
   tk_.must({W::progress_label, "configure", "-text", "Starting conversion..."});
   runner_.start({plan.input, plan.output, plan.args, replace ? ReplaceDecision::replace : ReplaceDecision::found_free,
-                 format_name});
+                 format_name, plan.source_notes});
 }
 
 void MainWindow::update_progress(double value) {

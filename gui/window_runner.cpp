@@ -71,12 +71,12 @@ std::string success_text(const RunOutcome& outcome, const std::string& output, c
 // The dialog that reports an outcome; nothing for a cancelled run. A failure for want
 // of an encoder lists ffmpeg's encoders to say which profiles can run.
 std::optional<ResultDialog> result_dialog(const RunOutcome& outcome, const WindowConversion& conversion,
-                                          const SourceFitNotes& notes, const platform::CancelToken& cancel) {
+                                          const platform::CancelToken& cancel) {
   const std::string& output = conversion.output;
   using Kind = RunOutcome::Kind;
   switch (outcome.kind) {
     case Kind::succeeded:
-      return ResultDialog{false, "Success", success_text(outcome, output, notes)};
+      return ResultDialog{false, "Success", success_text(outcome, output, conversion.notes)};
     case Kind::failed: {
       std::string text = "Conversion failed! Check your FFmpeg installation.";
       if (!outcome.error.empty()) text += "\n\nffmpeg: " + outcome.error;
@@ -114,8 +114,7 @@ std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion
     const std::optional<double> duration = probe_duration(conversion.input, &cancel, true);
     ProgressPoster sink(duration, post);
     ConversionRun run;
-    SourceFitNotes notes;
-    run.args = fit_to_source(conversion.cmd, probe_streams(conversion.input, &cancel).value_or(std::vector<SourceStream>{}), notes);
+    run.args = conversion.cmd;
     run.input = conversion.input;
     run.output = conversion.output;
     run.replace = conversion.replace;
@@ -124,7 +123,7 @@ std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion
     run.total_seconds = duration;
     const RunOutcome outcome = run_conversion(run, sink, cancel);
     result = outcome;
-    if (auto dialog = result_dialog(outcome, conversion, notes, cancel)) {
+    if (auto dialog = result_dialog(outcome, conversion, cancel)) {
       post([dialog = *std::move(dialog)](ConversionView& view) { view.show_result(dialog); });
     }
   } catch (const std::exception& error) {

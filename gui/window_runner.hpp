@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "conversion/conversion_runner.hpp"
+#include "conversion/source_streams.hpp"
 #include "gui/settings.hpp"
 #include "gui/tk/tk_session.hpp"
 #include "platform/cancel_token.hpp"
@@ -46,6 +47,7 @@ struct WindowConversion {
   // replace: the output existed and the user said to replace it; else found_free.
   ReplaceDecision replace = ReplaceDecision::found_free;
   std::string format_name;      // the chosen format, whose profiles a failure may name
+  SourceFitNotes notes = {};    // what the plan left out of a copy, said on success
 };
 
 // Runs at most one conversion at a time on a worker thread. The worker touches no

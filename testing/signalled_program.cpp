@@ -48,6 +48,8 @@ pid_t start_signallable(const std::vector<std::string>& argv, const std::filesys
 
 pid_t child_named(pid_t parent, const std::string& name) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string id = entry.path().filename().string();
+    if (id.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream stat(entry.path() / "stat");
     const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const auto open = text.find(" (");
@@ -58,7 +60,7 @@ pid_t child_named(pid_t parent, const std::string& name) {
     char state = 0;
     int parent_id = 0;
     if (std::sscanf(text.c_str() + close + 2, "%c %d", &state, &parent_id) == 2 && parent_id == parent) {
-      return static_cast<pid_t>(std::stol(entry.path().filename().string()));
+      return static_cast<pid_t>(std::stol(id));
     }
   }
   return 0;
