@@ -314,8 +314,8 @@ void MainWindow::convert_file() {
   const CodecFields typed = codec_fields();
   const CodecValues codecs{trimmed(typed.video_codec), trimmed(typed.crf), trimmed(typed.preset),
                            trimmed(typed.audio_codec), trimmed(typed.audio_bitrate)};
-  // A short probe of the input's streams, so the plan fits them (a 10-bit source, the
-  // tracks of a copy).
+  // A short probe of the input's streams (ended after PROBE_TIME_LIMIT_SECONDS at
+  // most), so the plan fits them: a 10-bit source, the tracks of a copy.
   const ConversionRequest request{input,  output_name,       format_name,
                                   get(V::profile_var), {}, codecs, FacePolicy::window,
                                   probe_streams(input, nullptr).value_or(std::vector<SourceStream>{})};
