@@ -16,6 +16,18 @@ std::optional<std::string> selected_custom_name(CustomProfileHost& window, const
   return std::nullopt;
 }
 
+// Shows the success box of a saved change, or, when the save failed, a warning box
+// naming what is kept only in memory.
+void report_save(CustomProfileHost& window, bool saved, const std::string& success, const std::string& kept) {
+  if (saved) {
+    window.dialogs().show_info("Success", success);
+    return;
+  }
+  window.dialogs().show_warning(std::string(SETTINGS_NOT_SAVED_TITLE),
+                                fmt::format("Could not save settings: {}\n\n{} The next successful save writes it.",
+                                            window.app_settings().last_save_error(), kept));
+}
+
 }  // namespace
 
 void save_custom_profile(CustomProfileHost& window) {
@@ -39,10 +51,11 @@ void save_custom_profile(CustomProfileHost& window) {
                                             CUSTOM_PROFILES, settings.file()));
     return;
   }
-  save_settings(settings);
+  const bool saved = save_settings(settings);
   window.on_format_change();
   window.set_profile(custom_display_name(*name));
-  dialogs.show_info("Success", fmt::format("Custom profile '{}' saved!", *name));
+  report_save(window, saved, fmt::format("Custom profile '{}' saved!", *name),
+              fmt::format("The custom profile '{}' is kept only while this window is open.", *name));
 }
 
 void edit_custom_profile(CustomProfileHost& window) {
@@ -53,8 +66,8 @@ void edit_custom_profile(CustomProfileHost& window) {
     window.dialogs().show_error("Error", "Profile not found");
     return;
   }
-  save_settings(settings);
-  window.dialogs().show_info("Success", fmt::format("Profile '{}' updated!", *name));
+  report_save(window, save_settings(settings), fmt::format("Profile '{}' updated!", *name),
+              fmt::format("The change to '{}' is kept only while this window is open.", *name));
 }
 
 void delete_custom_profile(CustomProfileHost& window) {
@@ -64,9 +77,10 @@ void delete_custom_profile(CustomProfileHost& window) {
   if (!window.dialogs().ask_yes_no("Confirm Delete", fmt::format("Delete custom profile '{}'?", *name))) return;
   AppSettings& settings = window.app_settings();
   settings.remove_custom_profiles(format, *name);
-  save_settings(settings);
+  const bool saved = save_settings(settings);
   window.on_format_change();
-  window.dialogs().show_info("Success", fmt::format("Profile '{}' deleted!", *name));
+  report_save(window, saved, fmt::format("Profile '{}' deleted!", *name),
+              fmt::format("'{}' is deleted only while this window is open.", *name));
 }
 
 }  // namespace ostrimo::gui

@@ -33,7 +33,8 @@ class CustomProfileHost {
 // Asks for a name and stores the codec fields under it as a custom profile of the
 // current format; then refills the picker, selects the new profile and says so.
 // Refuses, with an error box, an empty format and a name the format already has.
-// A cancelled or empty answer does nothing. Saves the settings file.
+// A cancelled or empty answer does nothing. Saves the settings file; when that fails a
+// warning box takes the place of the success box (the same for Edit and Delete).
 void save_custom_profile(CustomProfileHost& window);
 
 // Overwrites the codec values of the selected custom profile with the fields (the

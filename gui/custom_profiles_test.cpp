@@ -202,17 +202,20 @@ TEST_F(CustomProfileCommands, SaveRefusesToReplaceAListOfTheWrongShape) {
   EXPECT_EQ(read_file(file), R"({"custom_profiles": {"MP4": {"name": "Web"}}})");
 }
 
-// A failed write prints the warning; the command goes on and reports success, and
-// the change stays in memory for the next save.
-TEST_F(CustomProfileCommands, FailedSaveWarnsAndGoesOn) {
+// A failed write is said in a warning box, in place of the success box, and nothing
+// is printed; the change stays in memory for the next save.
+TEST_F(CustomProfileCommands, FailedSaveShowsAWarningAndNoSuccess) {
   dir.write("blocked", "a file where the folder should be");
   LoggingWindow blocked((dir.path() / "blocked" / "settings.json").string());
   blocked.text_answers = {"Web"};
   ::testing::internal::CaptureStdout();
   save_custom_profile(blocked);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(out.starts_with("Warning: Could not save settings: ")) << out;
-  EXPECT_EQ(blocked.log.back(), "Success: Custom profile 'Web' saved! | file: (no file)");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  ASSERT_FALSE(blocked.log.empty());
+  EXPECT_TRUE(blocked.log.back().starts_with("Settings Not Saved: Could not save settings: ")) << blocked.log.back();
+  EXPECT_NE(blocked.log.back().find("The custom profile 'Web' is kept only while this window is open."),
+            std::string::npos);
+  for (const std::string& entry : blocked.log) EXPECT_FALSE(entry.starts_with("Success")) << entry;
   EXPECT_TRUE(blocked.app_settings().has_custom_profile("MP4", "Web"));
 }
 

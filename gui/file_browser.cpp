@@ -45,7 +45,7 @@ std::string FileBrowser::create_browser_ui(const std::string& container) {
   build_navigation_row(child(browser_frame, "navigation"));
   build_lists_row(child(browser_frame, "lists"));
   build_buttons_row(child(browser_frame, "buttons"));
-  must({"pack", browser_frame, "-fill", "both", "-expand", "0"});
+  must({"pack", browser_frame, "-fill", "both", "-expand", "1"});
   return browser_frame;
 }
 
@@ -86,30 +86,38 @@ void FileBrowser::build_navigation_row(const std::string& frame) {
   }
 }
 
+// A heading over a list with its scroll bars; the list takes every pixel the column
+// gets, across and down, and Return in it does what a double-click does.
 void FileBrowser::build_list_column(const std::string& column, const std::string& heading, const std::string& list,
                                     const std::string& select_mode, const std::string& double_click_command) {
   const std::string label = child(column, "heading");
   must({"label", label, "-text", heading, "-font", "Arial 9 bold", "-anchor", "w"});
-  must({"pack", label, "-fill", "x"});
+  must({"grid", label, "-row", "0", "-column", "0", "-columnspan", "2", "-sticky", "we"});
   const std::string scrollbar = child(column, "scrollbar");
-  must({"listbox", list, "-font", "Arial 9", "-selectmode", select_mode, "-height", "6", "-yscrollcommand",
-        scrollbar + " set"});
-  must({"scrollbar", scrollbar, "-orient", "vertical", "-command", list + " yview"});
-  must({"pack", scrollbar, "-side", "right", "-fill", "y"});
-  must({"pack", list, "-side", "left", "-fill", "both", "-expand", "0"});
+  const std::string across = child(column, "xscrollbar");
+  must({"listbox", list, "-font", "Arial 9", "-selectmode", select_mode, "-height", "6", "-width", "20",
+        "-yscrollcommand", scrollbar + " set", "-xscrollcommand", across + " set"});
+  must({"ttk::scrollbar", scrollbar, "-orient", "vertical", "-command", list + " yview"});
+  must({"ttk::scrollbar", across, "-orient", "horizontal", "-command", list + " xview"});
+  must({"grid", list, "-row", "1", "-column", "0", "-sticky", "nsew"});
+  must({"grid", scrollbar, "-row", "1", "-column", "1", "-sticky", "ns"});
+  must({"grid", across, "-row", "2", "-column", "0", "-sticky", "we"});
+  must({"grid", "rowconfigure", column, "1", "-weight", "1"});
+  must({"grid", "columnconfigure", column, "0", "-weight", "1"});
   must({"bind", list, "<Double-Button-1>", double_click_command});
+  must({"bind", list, "<Return>", double_click_command});
+  must({"bind", list, "<KP_Enter>", double_click_command});
 }
 
 void FileBrowser::build_lists_row(const std::string& frame) {
   must({"frame", frame});
-  must({"pack", frame, "-fill", "x", "-expand", "0", "-padx", "5", "-pady", "5"});
+  must({"pack", frame, "-fill", "both", "-expand", "1", "-padx", "5", "-pady", "5"});
   const std::string folder_column = child(frame, "folders");
   const std::string file_column = child(frame, "files");
   must({"frame", folder_column});
-  must({"pack", folder_column, "-side", "left", "-fill", "both", "-expand", "0", "-padx", "0 3"});
+  must({"pack", folder_column, "-side", "left", "-fill", "both", "-expand", "1", "-padx", "0 3"});
   must({"frame", file_column});
-  must({"pack", file_column, "-side", "left", "-fill", "both", "-expand", "0", "-padx", "3 0"});
-
+  must({"pack", file_column, "-side", "left", "-fill", "both", "-expand", "1", "-padx", "3 0"});
   folder_list = child(folder_column, "folder_list");
   file_list = child(file_column, "file_list");
   host_.tk.define_command("browser_folder_double_click", [this] { on_folder_double_click(); });

@@ -1,5 +1,6 @@
 #include "gui/main_window.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "catalogue/catalogue.hpp"
@@ -10,7 +11,9 @@
 #include "conversion/conversion_request.hpp"
 #include "gui/file_browser.hpp"
 #include "gui/theme.hpp"
+#include "gui/window_geometry.hpp"
 #include "platform/host_system.hpp"
+#include "platform/process_environment.hpp"
 
 namespace ostrimo::gui {
 namespace {
@@ -19,6 +22,13 @@ using V = WindowVariables;
 using W = WindowWidgets;
 
 constexpr const char* CONVERTED_SUFFIX = "_converted";
+
+constexpr std::string_view FFMPEG_NOT_FOUND_TEXT =
+    "FFmpeg not found.\n\n"
+    "Ostrimo converts with FFmpeg, which must be installed and on the search path (PATH):\n"
+    "  * Windows: https://www.gyan.dev/ffmpeg/builds/\n"
+    "  * macOS: brew install ffmpeg\n"
+    "  * Linux: apt install ffmpeg";
 
 // The Browse dialog's filters (made when asked: the command line never needs them).
 std::vector<tk::FileType> open_file_types() {
@@ -36,6 +46,14 @@ bool ends_with(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// Whether `widget` is `ancestor` or lies inside it (Tk paths name their parents).
+bool inside(const std::string& widget, const std::string& ancestor) {
+  return widget == ancestor || widget.starts_with(ancestor + ".");
+}
+
+// Pixels one wheel step scrolls, at 96 DPI.
+constexpr double WHEEL_STEP_PIXELS = 40.0;
+
 }  // namespace
 
 MainWindow::MainWindow(tk::TkSession& tk, tk::Dialogs& dialogs, std::string settings_file)
@@ -46,6 +64,7 @@ MainWindow::MainWindow(tk::TkSession& tk, tk::Dialogs& dialogs, std::string sett
   build_window();
   apply_tamsor_theme([this](const TclWords& words) { return tk_.call(words).ok; });
   tk_.must({".", "configure", "-background", std::string(tamsor("bg"))});
+  build_scroll_area();
   build_input_section();
   build_browser();
   build_format_section();
@@ -60,20 +79,47 @@ MainWindow::MainWindow(tk::TkSession& tk, tk::Dialogs& dialogs, std::string sett
   build_progress_section();
   build_convert_button();
   build_summary_line();
+  tk_.trace_writes(V::filename, [this] { propose_output_name(get(V::filename)); });
+  bind_keys();
+  layout_scroll_area();
+  tk_.must({"focus", W::filename_entry});
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::build_window() {
   tk_.must({"wm", "title", ".", "Ostrimo"});
-  tk_.must({"wm", "geometry", ".", "850x900"});
-  tk_.must({"wm", "minsize", ".", "850", "900"});
+  const ScreenFacts screen{std::stoi(tk_.must({"winfo", "screenwidth", "."})),
+                           std::stoi(tk_.must({"winfo", "screenheight", "."})),
+                           std::stod(tk_.must({"tk", "scaling"}))};
+  const WindowSizes sizes = window_sizes(screen);
+  const auto remembered = fitted_geometry(app_settings_.text(WINDOW_GEOMETRY).value_or(""), sizes);
+  tk_.must({"wm", "geometry", ".", remembered.value_or(fmt::format("{}x{}", sizes.width, sizes.height))});
+  tk_.must({"wm", "minsize", ".", std::to_string(sizes.min_width), std::to_string(sizes.min_height)});
   tk_.must({"wm", "resizable", ".", "1", "1"});
   // On Windows the title bars and the taskbar show the icon of the program's own file
   // instead of Tk's; a program file without one keeps Tk's.
   if (platform::HOST_IS_WINDOWS) tk_.call({"wm", "iconbitmap", ".", "-default", tk_.must({"info", "nameofexecutable"})});
   tk_.define_command("close_window", [this] { close_window(); });
   tk_.must({"wm", "protocol", ".", "WM_DELETE_WINDOW", "close_window"});
+}
+
+// The sections go into one frame shown in a canvas, so that a window lower than the
+// sections need (a small screen, a large scaling) scrolls them and Convert stays within
+// reach. The frame is the root's child, raised above the canvas that shows it.
+void MainWindow::build_scroll_area() {
+  const double factor = std::max(1.0, std::stod(tk_.must({"tk", "scaling"})) * 72.0 / 96.0);
+  tk_.must({"canvas", W::scroll_area, "-highlightthickness", "0", "-borderwidth", "0", "-background",
+            std::string(tamsor("bg")), "-yscrollincrement", std::to_string(static_cast<int>(WHEEL_STEP_PIXELS * factor)),
+            "-yscrollcommand", std::string(W::scroll_bar) + " set"});
+  tk_.must({"ttk::scrollbar", W::scroll_bar, "-orient", "vertical", "-command", std::string(W::scroll_area) + " yview"});
+  tk_.must({"pack", W::scroll_area, "-side", "left", "-fill", "both", "-expand", "1"});
+  tk_.must({"frame", W::content});
+  tk_.must({"raise", W::content});
+  tk_.must({W::scroll_area, "create", "window", "0", "0", "-anchor", "nw", "-window", W::content, "-tags", "content"});
+  tk_.define_command("main_layout", [this] { layout_scroll_area(); });
+  tk_.must({"bind", W::scroll_area, "<Configure>", "main_layout"});
+  tk_.must({"bind", W::content, "<Configure>", "main_layout"});
 }
 
 // A section of the window: a frame packed across it with its bold title on top.
@@ -86,9 +132,9 @@ void MainWindow::build_section(const std::string& frame, const std::string& titl
 
 void MainWindow::build_input_section() {
   tk_.set_var(V::filename, "");
-  build_section(".input", "Input File:");
-  tk_.must({"frame", ".input.row"});
-  tk_.must({"pack", ".input.row", "-fill", "x"});
+  build_section(".main.input", "Input File:");
+  tk_.must({"frame", ".main.input.row"});
+  tk_.must({"pack", ".main.input.row", "-fill", "x"});
   tk_.must({"entry", W::filename_entry, "-textvariable", V::filename, "-width", "70", "-font", "Arial 9"});
   tk_.must({"pack", W::filename_entry, "-side", "left", "-fill", "x", "-expand", "1", "-padx", "0 5"});
   tk_.define_command("browse_file_classic", [this] { browse_file_classic(); });
@@ -99,11 +145,12 @@ void MainWindow::build_input_section() {
 
 void MainWindow::build_browser() {
   tk_.must({"frame", W::browser_container});
-  tk_.must({"pack", W::browser_container, "-fill", "both", "-expand", "0", "-padx", "10", "-pady", "5"});
+  // The browser takes the room the window has beyond what the sections need.
+  tk_.must({"pack", W::browser_container, "-fill", "both", "-expand", "1", "-padx", "10", "-pady", "5"});
   tk::TkSession& tk = tk_;
   BrowserHost host{tk, dialogs_, W::root, [this](const std::string& folder) {
                      app_settings_.set_text(LAST_PATH, folder);
-                     save_settings(app_settings_);
+                     save_choices();
                    }};
   file_browser_ = std::make_unique<FileBrowser>(
       std::move(host), [this](const std::string& path) { on_file_selected(path); }, V::filename,
@@ -113,7 +160,7 @@ void MainWindow::build_browser() {
 }
 
 void MainWindow::build_format_section() {
-  build_section(".format", "Output Format:");
+  build_section(".main.format", "Output Format:");
   tk_.set_var(V::format_var, app_settings_.text(LAST_FORMAT).value_or("MP4"));
   tk::Words names{"list"};
   for (const FormatEntry& format : FORMATS) names.push_back(format.name);
@@ -123,9 +170,9 @@ void MainWindow::build_format_section() {
 }
 
 void MainWindow::build_profile_picker() {
-  build_section(".profile", "Encoding Profile:");
-  tk_.must({"frame", ".profile.row"});
-  tk_.must({"pack", ".profile.row", "-fill", "x"});
+  build_section(".main.profile", "Encoding Profile:");
+  tk_.must({"frame", ".main.profile.row"});
+  tk_.must({"pack", ".main.profile.row", "-fill", "x"});
   tk_.set_var(V::profile_var, "");
   tk_.must({"ttk::combobox", W::profile_dropdown, "-textvariable", V::profile_var, "-values", "", "-state",
             "readonly", "-width", "50"});
@@ -157,20 +204,20 @@ void MainWindow::build_description() {
 }
 
 void MainWindow::build_output_section() {
-  build_section(".output", "Output Filename:");
+  build_section(".main.output", "Output Filename:");
   tk_.set_var(V::output_filename_var, "output.mp4");
   tk_.must({"entry", W::output_entry, "-textvariable", V::output_filename_var, "-width", "70", "-font", "Arial 9"});
   tk_.must({"pack", W::output_entry, "-fill", "x"});
-  tk_.must({"label", ".output.hint", "-text", "(File will be saved in the same directory as input)", "-font",
+  tk_.must({"label", ".main.output.hint", "-text", "(File will be saved in the same directory as input)", "-font",
             "Arial 8"});
-  tk_.must({"pack", ".output.hint", "-anchor", "w", "-pady", "2 0"});
+  tk_.must({"pack", ".main.output.hint", "-anchor", "w", "-pady", "2 0"});
 }
 
 void MainWindow::build_advanced_settings() {
-  tk_.must({"frame", ".advanced", "-relief", "groove", "-borderwidth", "2"});
-  tk_.must({"pack", ".advanced", "-fill", "x", "-padx", "10", "-pady", "10"});
-  tk_.must({"label", ".advanced.title", "-text", "Advanced Settings (editable):", "-font", "Arial 9 bold"});
-  tk_.must({"grid", ".advanced.title", "-row", "0", "-column", "0", "-columnspan", "4", "-sticky", "w", "-padx",
+  tk_.must({"frame", ".main.advanced", "-relief", "groove", "-borderwidth", "2"});
+  tk_.must({"pack", ".main.advanced", "-fill", "x", "-padx", "10", "-pady", "10"});
+  tk_.must({"label", ".main.advanced.title", "-text", "Advanced Settings (editable):", "-font", "Arial 9 bold"});
+  tk_.must({"grid", ".main.advanced.title", "-row", "0", "-column", "0", "-columnspan", "4", "-sticky", "w", "-padx",
             "5", "-pady", "5"});
   struct Field {
     const char* label;
@@ -186,8 +233,8 @@ void MainWindow::build_advanced_settings() {
            Field{"Audio Codec:", V::audio_codec_var, "2", "2", "3"},
            Field{"Audio Bitrate:", V::audio_bitrate_var, "3", "0", "1"},
        }) {
-    const std::string label = std::string(".advanced.") + field.variable + "_label";
-    const std::string entry = std::string(".advanced.") + field.variable;
+    const std::string label = std::string(".main.advanced.") + field.variable + "_label";
+    const std::string entry = std::string(".main.advanced.") + field.variable;
     tk_.set_var(field.variable, "");
     tk_.must({"label", label, "-text", field.label});
     tk_.must({"grid", label, "-row", field.row, "-column", field.label_column, "-sticky", "e", "-padx", "5",
@@ -198,26 +245,69 @@ void MainWindow::build_advanced_settings() {
 }
 
 void MainWindow::build_progress_section() {
-  build_section(".progress", "Conversion Progress:");
+  build_section(".main.progress", "Conversion Progress:");
   tk_.must({"ttk::progressbar", W::progress_bar, "-length", "600", "-mode", "determinate", "-maximum", "100",
             "-value", "0"});
   tk_.must({"pack", W::progress_bar, "-fill", "x"});
   tk_.must({"label", W::progress_label, "-text", "", "-font", "Arial 9"});
-  tk_.must({"pack", W::progress_label, "-pady", "5"});
+  tk_.must({"pack", W::progress_label, "-pady", "5 0"});
+  tk_.must({"label", W::progress_details, "-text", "", "-font", "Arial 9", "-foreground",
+            std::string(tamsor("text_dim"))});
+  tk_.must({"pack", W::progress_details, "-pady", "0 5"});
 }
 
+// Convert, and beside it while a conversion runs, Cancel.
 void MainWindow::build_convert_button() {
+  tk_.must({"frame", ".main.actions"});
+  tk_.must({"pack", ".main.actions", "-pady", "15"});
   tk_.define_command("convert_file", [this] { convert_file(); });
   tk_.must({"ttk::button", W::convert_button, "-text", "Convert", "-width", "20", "-style", "Accent.TButton",
             "-command", "convert_file"});
-  tk_.must({"pack", W::convert_button, "-pady", "15"});
+  tk_.must({"pack", W::convert_button, "-side", "left"});
+  tk_.define_command("cancel_conversion", [this] { cancel_conversion(); });
+  tk_.must({"ttk::button", W::cancel_button, "-text", "Cancel", "-width", "12", "-command", "cancel_conversion"});
 }
 
 void MainWindow::build_summary_line() {
-  tk_.must({"label", ".summary", "-text",
+  tk_.must({"label", W::summary_label, "-text",
             "Supports: WebM, MP4, MKV, AVI, MOV, FLV, GIF, Audio, Professional Audio, Image Sequences", "-font",
             "Arial 8", "-foreground", std::string(tamsor("text_dim"))});
-  tk_.must({"pack", ".summary", "-pady", "0 10"});
+  tk_.must({"pack", W::summary_label, "-pady", "0 10"});
+}
+
+void MainWindow::bind_keys() {
+  // Return presses the focused button, as Space does.
+  for (const char* key : {"<Return>", "<KP_Enter>"}) tk_.must({"bind", "TButton", key, "%W invoke"});
+  tk_.define_command("main_convert_key", [this](const tk::Words& args) {
+    if (args.size() == 2) convert_from_keyboard(args[0], args[1]);
+  });
+  const std::string convert_key = "main_convert_key %# %W";
+  tk_.must({"bind", ".", "<Control-Return>", convert_key});
+  tk_.must({"bind", "TButton", "<Control-Return>", convert_key});
+  // Return in a field starts Convert; widgets with a Return of their own also take
+  // Ctrl+Return, which their Return binding would otherwise catch first.
+  std::vector<std::string> fields{W::filename_entry, W::output_entry};
+  for (const char* variable : {V::video_codec_var, V::crf_var, V::preset_var, V::audio_codec_var, V::audio_bitrate_var}) {
+    fields.push_back(std::string(".main.advanced.") + variable);
+  }
+  for (const std::string& field : fields) {
+    tk_.must({"bind", field, "<Return>", convert_key});
+    tk_.must({"bind", field, "<KP_Enter>", convert_key});
+  }
+  for (const std::string& own : {file_browser_->path_entry, file_browser_->folder_list, file_browser_->file_list}) {
+    tk_.must({"bind", own, "<Control-Return>", convert_key});
+  }
+  // The wheel scrolls the sections; keyboard focus brings its widget into view.
+  tk_.define_command("main_wheel", [this](const tk::Words& args) {
+    if (args.size() == 2) scroll_wheel(args[0], std::stoi(args[1]));
+  });
+  tk_.must({"bind", "all", "<MouseWheel>", "main_wheel %W [expr {%D > 0 ? 1 : -1}]"});
+  tk_.must({"bind", "all", "<Button-4>", "main_wheel %W 1"});
+  tk_.must({"bind", "all", "<Button-5>", "main_wheel %W -1"});
+  tk_.define_command("main_focus_in", [this](const tk::Words& args) {
+    if (args.size() == 1) show_in_view(args[0]);
+  });
+  tk_.must({"bind", "all", "<FocusIn>", "+main_focus_in %W"});
 }
 
 void MainWindow::on_format_change() {
@@ -260,14 +350,14 @@ void MainWindow::update_description() {
 void MainWindow::on_format_change_with_save() {
   on_format_change();
   app_settings_.set_text(LAST_FORMAT, get(V::format_var));
-  save_settings(app_settings_);
+  save_choices();
 }
 
 void MainWindow::on_profile_change_with_save() {
   on_profile_change();
   const std::string profile = get(V::profile_var);
   app_settings_.set_text(LAST_PROFILE, profile);
-  save_settings(app_settings_);
+  save_choices();
   const char* state = is_custom_display_name(profile) ? "normal" : "disabled";
   set_state(W::edit_profile_btn, state);
   set_state(W::delete_profile_btn, state);
@@ -275,11 +365,85 @@ void MainWindow::on_profile_change_with_save() {
 
 void MainWindow::on_file_selected(const std::string& path) {
   set(V::filename, path);
+  propose_output_name(path);
+}
+
+// "{stem}_converted{ext}" for an input path, picked or typed; a path that names no
+// file yet (empty, or ending in a folder separator) leaves the output name alone.
+void MainWindow::propose_output_name(const std::string& path) {
   const std::string stem = stem_of(file_name(path));
+  if (stem.empty()) return;
   const std::string format_name = get(V::format_var);
   const FormatEntry* format = FORMATS.find(format_name);
   const auto record = find_profile(app_settings_, format_name, get(V::profile_var));
   if (format && record) set(V::output_filename_var, stem + CONVERTED_SUFFIX + output_extension(*format, *record));
+}
+
+void MainWindow::save_choices() {
+  if (save_settings(app_settings_)) {
+    save_failure_shown_ = false;
+    return;
+  }
+  // Said once, not at every folder or profile change, until a save succeeds again.
+  if (save_failure_shown_) return;
+  save_failure_shown_ = true;
+  dialogs_.show_warning(std::string(SETTINGS_NOT_SAVED_TITLE),
+                        fmt::format("Could not save settings: {}\n\nThe folder, format and profile chosen are "
+                                    "remembered only while this window is open.",
+                                    app_settings_.last_save_error()));
+}
+
+void MainWindow::remember_geometry() {
+  app_settings_.set_text(WINDOW_GEOMETRY, tk_.must({"wm", "geometry", "."}));
+  // The window is closing: a failure here has no one left to be shown to.
+  save_settings(app_settings_);
+}
+
+void MainWindow::layout_scroll_area() {
+  const int width = std::stoi(tk_.must({"winfo", "width", W::scroll_area}));
+  const int visible = std::stoi(tk_.must({"winfo", "height", W::scroll_area}));
+  const int needed = std::stoi(tk_.must({"winfo", "reqheight", W::content}));
+  const int height = std::max(visible, needed);
+  tk_.must({W::scroll_area, "itemconfigure", "content", "-width", std::to_string(width), "-height",
+            std::to_string(height)});
+  tk_.must({W::scroll_area, "configure", "-scrollregion", fmt::format("0 0 {} {}", width, height)});
+  const bool shown = tk_.must({"winfo", "ismapped", W::scroll_bar}) == "1";
+  if (needed > visible && !shown) {
+    tk_.must({"pack", W::scroll_bar, "-side", "right", "-fill", "y", "-before", W::scroll_area});
+  } else if (needed <= visible && shown) {
+    tk_.must({"pack", "forget", W::scroll_bar});
+  }
+}
+
+void MainWindow::scroll_wheel(const std::string& widget, int steps) {
+  if (!inside(widget, W::content) && widget != W::scroll_area) return;
+  const std::string kind = tk_.must({"winfo", "class", widget});
+  if (kind == "Listbox" || kind == "TCombobox" || kind == "Text") return;  // they scroll themselves
+  tk_.must({W::scroll_area, "yview", "scroll", std::to_string(-steps), "units"});
+}
+
+void MainWindow::show_in_view(const std::string& widget) {
+  if (!inside(widget, W::content) || widget == W::content) return;
+  if (tk_.call({"winfo", "exists", widget}).text != "1") return;
+  const int top = std::stoi(tk_.must({"winfo", "rooty", widget})) - std::stoi(tk_.must({"winfo", "rooty", W::content}));
+  const int bottom = top + std::stoi(tk_.must({"winfo", "height", widget}));
+  const int total = std::max(1, std::stoi(tk_.must({"winfo", "height", W::content})));
+  const int view_top = static_cast<int>(std::stod(tk_.must({W::scroll_area, "canvasy", "0"})));
+  const int view_height = std::stoi(tk_.must({"winfo", "height", W::scroll_area}));
+  int new_top = view_top;
+  if (bottom > view_top + view_height) new_top = bottom - view_height;
+  if (top < new_top) new_top = top;
+  if (new_top != view_top) {
+    tk_.must({W::scroll_area, "yview", "moveto", fmt::format("{}", static_cast<double>(new_top) / total)});
+  }
+}
+
+void MainWindow::convert_from_keyboard(const std::string& serial, const std::string& widget) {
+  if (serial == last_event_serial_) return;
+  last_event_serial_ = serial;
+  if (tk_.call({"winfo", "toplevel", widget}).text != ".") return;  // a dialog of its own
+  if (tk_.must({W::convert_button, "instate", "disabled"}) == "1") return;
+  convert_file();
 }
 
 void MainWindow::browse_file_classic() {
@@ -320,6 +484,18 @@ void MainWindow::convert_file() {
                                   get(V::profile_var), {}, codecs, FacePolicy::window,
                                   probe_streams(input, nullptr).value_or(std::vector<SourceStream>{})};
   const ConversionPlan plan = plan_conversion(request, {format, &*profile});
+  // Every check that can refuse comes before the question, so nobody is asked about a
+  // file that would not be written anyway.
+  if (!platform::program_on_search_path(FFMPEG)) {
+    dialogs_.show_error("Error", std::string(FFMPEG_NOT_FOUND_TEXT));
+    return;
+  }
+  if (output_is_input(plan.input, plan.output)) {
+    dialogs_.show_error("Error", fmt::format("The output would replace the input file:\n{}\n\nChoose another "
+                                             "output filename.",
+                                             plan.output));
+    return;
+  }
   // ffmpeg is told "-y": the question is asked here, where it can be seen.
   const bool replace = output_exists(plan.output);
   if (replace &&
@@ -330,35 +506,61 @@ void MainWindow::convert_file() {
     set_state(control, "disabled");
   }
   tk_.must({W::progress_label, "configure", "-text", "Starting conversion..."});
+  tk_.must({W::progress_bar, "configure", "-value", "0"});
+  tk_.must({W::progress_details, "configure", "-text", ""});
+  tk_.must({"pack", W::cancel_button, "-side", "left", "-padx", "10 0"});
+  output_folder_ = directory_of(normal_path(plan.output));
   runner_.start({plan.input, plan.output, plan.args, replace ? ReplaceDecision::replace : ReplaceDecision::found_free,
                  format_name, plan.source_notes});
 }
 
 void MainWindow::update_progress(double value) {
+  const int percent = static_cast<int>(value);
   tk_.must({W::progress_bar, "configure", "-value", fmt::format("{}", value)});
-  tk_.must({W::progress_label, "configure", "-text", fmt::format("Converting: {}%", static_cast<int>(value))});
+  tk_.must({W::progress_label, "configure", "-text", fmt::format("Converting: {}%", percent)});
+  tk_.must({"wm", "title", ".", fmt::format("{}% - Ostrimo", percent)});
   tk_.must({"update", "idletasks"});
 }
 
 void MainWindow::show_result(const ResultDialog& dialog) {
+  tk_.must({"wm", "title", ".", "Ostrimo"});
   if (dialog.error) {
     dialogs_.show_error(dialog.title, dialog.text);
-  } else {
-    dialogs_.show_info(dialog.title, dialog.text);
+    return;
   }
+  // The finished run is shown whole behind its box.
+  tk_.must({W::progress_bar, "configure", "-value", "100"});
+  tk_.must({W::progress_label, "configure", "-text", "Converting: 100%"});
+  // The new file shows in the browser when it went to the folder shown there.
+  if (file_browser_ && normal_path(file_browser_->current_path()) == output_folder_) file_browser_->refresh_view();
+  dialogs_.show_info(dialog.title, dialog.text);
 }
 
 void MainWindow::reset_ui() {
   tk_.must({W::progress_bar, "configure", "-value", "0"});
   tk_.must({W::progress_label, "configure", "-text", ""});
+  tk_.must({"wm", "title", ".", "Ostrimo"});
+  tk_.call({"pack", "forget", W::cancel_button});
   set_state(W::convert_button, "normal");
   set_state(W::browse_button, "normal");
   set_state(W::format_dropdown, "readonly");
   set_state(W::profile_dropdown, "readonly");
 }
 
-void MainWindow::close_window() {
+void MainWindow::cancel_conversion() {
+  if (!runner_.busy()) return;
   runner_.stop_and_discard();
+  reset_ui();
+  tk_.must({W::progress_details, "configure", "-text", ""});
+  tk_.must({W::progress_label, "configure", "-text", "Conversion cancelled"});
+}
+
+void MainWindow::close_window() {
+  // A finished worker not yet waited for is no running conversion: Convert is enabled.
+  const bool running = runner_.busy() && tk_.must({W::convert_button, "instate", "disabled"}) == "1";
+  if (running && !dialogs_.ask_yes_no("Conversion Running", "A conversion is running. Stop it and quit?")) return;
+  runner_.stop_and_discard();
+  remember_geometry();
   tk_.must({"destroy", "."});
 }
 

@@ -33,22 +33,30 @@ struct WindowVariables {
   static constexpr const char* audio_bitrate_var = "audio_bitrate_var";
 };
 
-// Tk paths of the widgets other parts of the window refer to.
+// Tk paths of the widgets other parts of the window refer to. The sections live in
+// `content`, a frame shown inside `scroll_area`, a canvas that scrolls it when the
+// window is lower than the sections need.
 struct WindowWidgets {
   static constexpr const char* root = ".";
-  static constexpr const char* filename_entry = ".input.row.entry";
-  static constexpr const char* browse_button = ".input.row.browse";
-  static constexpr const char* browser_container = ".browser";
-  static constexpr const char* format_dropdown = ".format.dropdown";
-  static constexpr const char* profile_dropdown = ".profile.row.dropdown";
-  static constexpr const char* save_profile_btn = ".profile.row.save";
-  static constexpr const char* edit_profile_btn = ".profile.row.edit";
-  static constexpr const char* delete_profile_btn = ".profile.row.delete";
-  static constexpr const char* description_label = ".profile.description";
-  static constexpr const char* output_entry = ".output.entry";
-  static constexpr const char* progress_bar = ".progress.bar";
-  static constexpr const char* progress_label = ".progress.status";
-  static constexpr const char* convert_button = ".convert";
+  static constexpr const char* scroll_area = ".scroll_area";
+  static constexpr const char* scroll_bar = ".scroll_bar";
+  static constexpr const char* content = ".main";
+  static constexpr const char* filename_entry = ".main.input.row.entry";
+  static constexpr const char* browse_button = ".main.input.row.browse";
+  static constexpr const char* browser_container = ".main.browser";
+  static constexpr const char* format_dropdown = ".main.format.dropdown";
+  static constexpr const char* profile_dropdown = ".main.profile.row.dropdown";
+  static constexpr const char* save_profile_btn = ".main.profile.row.save";
+  static constexpr const char* edit_profile_btn = ".main.profile.row.edit";
+  static constexpr const char* delete_profile_btn = ".main.profile.row.delete";
+  static constexpr const char* description_label = ".main.profile.description";
+  static constexpr const char* output_entry = ".main.output.entry";
+  static constexpr const char* progress_bar = ".main.progress.bar";
+  static constexpr const char* progress_label = ".main.progress.status";
+  static constexpr const char* progress_details = ".main.progress.details";
+  static constexpr const char* convert_button = ".main.actions.convert";
+  static constexpr const char* cancel_button = ".main.actions.cancel";
+  static constexpr const char* summary_label = ".main.summary";
 };
 
 class MainWindow final : public CustomProfileHost, public ConversionView {
@@ -82,9 +90,24 @@ class MainWindow final : public CustomProfileHost, public ConversionView {
   void update_progress(double value) override;
   void show_result(const ResultDialog& dialog) override;
   void reset_ui() override;
-  // The window manager's close button: a running conversion is stopped (its partial
-  // output removed) before the window goes.
+  // The Cancel button beside Convert, shown while a conversion runs: stops ffmpeg,
+  // removes what it wrote, resets the controls and says "Conversion cancelled".
+  void cancel_conversion();
+  // The window manager's close button: while a conversion runs, asks first whether to
+  // stop it; a stopped conversion's partial output is removed before the window goes.
   void close_window();
+  // Return in a field and Ctrl+Return anywhere in the main window: Convert, unless it
+  // is disabled. One key press reaches several bindings; `serial` (the event's serial
+  // number) makes it count once.
+  void convert_from_keyboard(const std::string& serial, const std::string& widget);
+  // Keeps the sections as wide as the visible area, as tall as that or as they need,
+  // and the scroll region and scroll bar in step.
+  void layout_scroll_area();
+  // Scrolls the sections by wheel steps (positive: up) unless the pointer is over a
+  // list that scrolls itself.
+  void scroll_wheel(const std::string& widget, int steps);
+  // Scrolls the sections so that a widget that got the keyboard focus is in view.
+  void show_in_view(const std::string& widget);
   // Whether a conversion's worker has not been waited for yet.
   bool converting() const { return runner_.busy(); }
 
@@ -102,6 +125,11 @@ class MainWindow final : public CustomProfileHost, public ConversionView {
 
  private:
   void build_window();
+  void build_scroll_area();
+  void bind_keys();
+  void save_choices();
+  void remember_geometry();
+  void propose_output_name(const std::string& path);
   void build_section(const std::string& frame, const std::string& title);
   void build_input_section();
   void build_browser();
@@ -121,6 +149,9 @@ class MainWindow final : public CustomProfileHost, public ConversionView {
   tk::Dialogs& dialogs_;
   AppSettings app_settings_;
   std::unique_ptr<FileBrowser> file_browser_;
+  bool save_failure_shown_ = false;  // a failed automatic save was reported; no more until one succeeds
+  std::string last_event_serial_;    // of the key press that last ran convert_from_keyboard
+  std::string output_folder_;        // where the running or last conversion writes
   WindowRunner runner_;  // last: stopped before anything it reports to goes
 };
 

@@ -1,9 +1,6 @@
 #include "gui/settings.hpp"
 
-#include <fmt/core.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <unordered_map>
 
 #include "common/json_reader.hpp"
@@ -12,6 +9,7 @@
 #include "common/utf8_text.hpp"
 #include "common/whole_file.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/file_lock.hpp"
 #include "platform/file_locations.hpp"
 
 namespace ostrimo::gui {
@@ -69,6 +67,64 @@ std::optional<std::string> back_up(const std::string& file, const std::string& b
   return platform::write_file_atomically(backup, bytes);
 }
 
+// How long a save waits for another window's save before it goes ahead unlocked.
+constexpr double LOCK_TIMEOUT_SECONDS = 2.0;
+
+// The document held by a file's bytes: JSON (bytes that are not UTF-8 read as
+// Latin-1) whose top level is an object; otherwise nothing.
+std::optional<json> settings_document(const std::string& bytes) {
+  std::optional<json> document =
+      first_invalid_utf8(bytes) == std::string::npos ? parse_json_text(bytes) : parse_json_text(utf8_or_latin1(bytes));
+  if (document && document->is_object()) return document;
+  return std::nullopt;
+}
+
+// The format's list of custom profile records, or nullptr when the document does not
+// hold one in the expected shape.
+const json* custom_list(const json& document, std::string_view format_name) {
+  const json* custom = member(document, CUSTOM_PROFILES);
+  const json* list = custom ? member(*custom, format_name) : nullptr;
+  return list && list->is_array() ? list : nullptr;
+}
+
+json* custom_list(json& document, std::string_view format_name) {
+  return const_cast<json*>(custom_list(std::as_const(document), format_name));
+}
+
+// Appends a record to the format's list, adding the map and the list when missing;
+// false when either is there in another shape.
+bool append_record(json& document, std::string_view format_name, const json& record) {
+  json& custom = document[std::string(CUSTOM_PROFILES)];
+  if (custom.is_null()) custom = json::object();
+  if (!custom.is_object()) return false;
+  json& list = custom[std::string(format_name)];
+  if (list.is_null()) list = json::array();
+  if (!list.is_array()) return false;
+  list.push_back(record);
+  return true;
+}
+
+bool update_record(json& document, std::string_view format_name, std::string_view name, const CodecFields& fields) {
+  json* list = custom_list(document, format_name);
+  if (!list) return false;
+  const auto record = std::find_if(list->begin(), list->end(), [&](const json& r) { return has_name(r, name); });
+  if (record == list->end()) return false;
+  write_fields(*record, fields);
+  return true;
+}
+
+std::size_t remove_records(json& document, std::string_view format_name, std::string_view name) {
+  json* list = custom_list(document, format_name);
+  if (!list) return 0;
+  json kept = json::array();
+  for (json& record : *list) {
+    if (!has_name(record, name)) kept.push_back(std::move(record));
+  }
+  const std::size_t removed = list->size() - kept.size();
+  *list = std::move(kept);
+  return removed;
+}
+
 }  // namespace
 
 bool is_custom_display_name(std::string_view display_name) { return display_name.starts_with(CUSTOM_PREFIX); }
@@ -97,24 +153,48 @@ SettingsDocument default_settings() {
 AppSettings load_settings(std::string file) {
   std::string bytes;
   if (read_whole_file(file, bytes) != ReadResult::read) return AppSettings(std::move(file), default_settings());
-  std::optional<json> document =
-      first_invalid_utf8(bytes) == std::string::npos ? parse_json_text(bytes) : parse_json_text(utf8_or_latin1(bytes));
-  if (document && document->is_object()) return AppSettings(std::move(file), std::move(*document));
-  AppSettings settings(std::move(file), default_settings());
-  if (!bytes.empty()) settings.unsaved_backup_ = std::move(bytes);
-  return settings;
+  std::optional<json> document = settings_document(bytes);
+  return AppSettings(std::move(file), document ? std::move(*document) : default_settings());
 }
 
 bool save_settings(AppSettings& settings) {
   std::optional<std::string> error = make_parent_directories(settings.file_);
-  if (!error && settings.unsaved_backup_) error = back_up(settings.file_, *settings.unsaved_backup_);
-  if (!error) error = platform::write_file_atomically(settings.file_, json_text(settings.document_));
+  std::optional<platform::FileLock> lock;
+  if (!error) {
+    // Without the lock (it cannot be made, or a holder stalls) the save still goes
+    // ahead: a lost merge is better than a lost change.
+    std::string ignored;
+    lock = platform::FileLock::acquire(settings.file_ + ".lock", LOCK_TIMEOUT_SECONDS, ignored);
+  }
+  json merged = settings.document_;
+  if (!error) {
+    std::string bytes;
+    const ReadResult read = read_whole_file(settings.file_, bytes);
+    std::optional<json> on_disk = read == ReadResult::read ? settings_document(bytes) : std::nullopt;
+    if (on_disk) {
+      merged = std::move(*on_disk);
+      for (const AppSettings::Change& change : settings.unsaved_changes_) change(merged);
+    } else if (read == ReadResult::read && !bytes.empty()) {
+      error = back_up(settings.file_, bytes);
+    }
+  }
+  if (!error) error = platform::write_file_atomically(settings.file_, json_text(merged));
   if (error) {
-    fmt::print("Warning: Could not save settings: {}\n", *error);
-    std::fflush(stdout);
+    settings.last_save_error_ = *error;
     return false;
   }
-  settings.unsaved_backup_.reset();
+  settings.document_ = std::move(merged);
+  settings.unsaved_changes_.clear();
+  settings.last_save_error_.clear();
+  return true;
+}
+
+bool AppSettings::change(const Change& apply) {
+  json candidate = document_;
+  // A change that cannot be made here (a list of the wrong shape) is not kept either.
+  if (!apply(candidate)) return false;
+  document_ = std::move(candidate);
+  unsaved_changes_.push_back(apply);
   return true;
 }
 
@@ -124,21 +204,16 @@ std::optional<std::string> AppSettings::text(std::string_view key) const {
   return value->get<std::string>();
 }
 
-void AppSettings::set_text(std::string_view key, const std::string& value) { document_[std::string(key)] = value; }
-
-const json* AppSettings::custom_list(std::string_view format_name) const {
-  const json* custom = member(document_, CUSTOM_PROFILES);
-  const json* list = custom ? member(*custom, format_name) : nullptr;
-  return list && list->is_array() ? list : nullptr;
-}
-
-json* AppSettings::custom_list(std::string_view format_name) {
-  return const_cast<json*>(std::as_const(*this).custom_list(format_name));
+void AppSettings::set_text(std::string_view key, const std::string& value) {
+  change([key = std::string(key), value](json& document) {
+    document[key] = value;
+    return true;
+  });
 }
 
 std::vector<DisplayedProfile> AppSettings::custom_profiles(std::string_view format_name) const {
   std::vector<DisplayedProfile> profiles;
-  if (const json* list = custom_list(format_name)) {
+  if (const json* list = custom_list(document_, format_name)) {
     for (const json& record : *list) {
       const json* name = member(record, "name");
       if (name && name->is_string()) profiles.push_back({custom_display_name(name->get<std::string>()), profile_record(record)});
@@ -149,7 +224,7 @@ std::vector<DisplayedProfile> AppSettings::custom_profiles(std::string_view form
 
 std::optional<ProfileRecord> AppSettings::last_custom_profile(std::string_view format_name,
                                                              std::string_view name) const {
-  const json* list = custom_list(format_name);
+  const json* list = custom_list(document_, format_name);
   if (!list) return std::nullopt;
   const auto record = std::find_if(list->rbegin(), list->rend(), [&](const json& r) { return has_name(r, name); });
   if (record == list->rend()) return std::nullopt;
@@ -157,44 +232,35 @@ std::optional<ProfileRecord> AppSettings::last_custom_profile(std::string_view f
 }
 
 bool AppSettings::has_custom_profile(std::string_view format_name, std::string_view name) const {
-  const json* list = custom_list(format_name);
+  const json* list = custom_list(document_, format_name);
   return list && std::any_of(list->begin(), list->end(), [&](const json& record) { return has_name(record, name); });
 }
 
 bool AppSettings::add_custom_profile(std::string_view format_name, const std::string& name, const CodecFields& fields) {
-  json& custom = document_[std::string(CUSTOM_PROFILES)];
-  if (custom.is_null()) custom = json::object();
-  if (!custom.is_object()) return false;
-  json& list = custom[std::string(format_name)];
-  if (list.is_null()) list = json::array();
-  if (!list.is_array()) return false;
   json record = {{"name", name}};
   write_fields(record, fields);
   record["extra_params"] = json::array();
   record["description"] = "Custom profile: " + name;
-  list.push_back(std::move(record));
-  return true;
+  return change([format = std::string(format_name), record = std::move(record)](json& document) {
+    return append_record(document, format, record);
+  });
 }
 
 bool AppSettings::update_custom_profile(std::string_view format_name, std::string_view name, const CodecFields& fields) {
-  json* list = custom_list(format_name);
-  if (!list) return false;
-  const auto record = std::find_if(list->begin(), list->end(), [&](const json& r) { return has_name(r, name); });
-  if (record == list->end()) return false;
-  write_fields(*record, fields);
-  return true;
+  return change([format = std::string(format_name), name = std::string(name), fields](json& document) {
+    return update_record(document, format, name, fields);
+  });
 }
 
 std::size_t AppSettings::remove_custom_profiles(std::string_view format_name, std::string_view name) {
-  json* list = custom_list(format_name);
-  if (!list) return 0;
-  json kept = json::array();
-  for (json& record : *list) {
-    if (!has_name(record, name)) kept.push_back(std::move(record));
-  }
-  const std::size_t removed = list->size() - kept.size();
-  *list = std::move(kept);
-  return removed;
+  const json* list = custom_list(document_, format_name);
+  const auto removed = list ? std::count_if(list->begin(), list->end(), [&](const json& r) { return has_name(r, name); }) : 0;
+  if (removed == 0) return 0;
+  change([format = std::string(format_name), name = std::string(name)](json& document) {
+    remove_records(document, format, name);
+    return true;
+  });
+  return static_cast<std::size_t>(removed);
 }
 
 std::vector<DisplayedProfile> get_all_profiles(const AppSettings& settings, std::string_view format_name) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ inline constexpr std::string_view LAST_PATH = "last_path";
 inline constexpr std::string_view LAST_FORMAT = "last_format";
 inline constexpr std::string_view LAST_PROFILE = "last_profile";
 inline constexpr std::string_view CUSTOM_PROFILES = "custom_profiles";
+// The window's size and place on the screen as Tk writes it ("850x900+40+30"); added
+// after the keys above, so files without it still load.
+inline constexpr std::string_view WINDOW_GEOMETRY = "window_geometry";
+
+// The title of the warning box that reports a failed save.
+inline constexpr std::string_view SETTINGS_NOT_SAVED_TITLE = "Settings Not Saved";
 
 // Whether a display name begins with CUSTOM_PREFIX.
 bool is_custom_display_name(std::string_view display_name);
@@ -67,10 +74,16 @@ struct DisplayedProfile {
 // window's thread uses it. Nothing here throws, whatever the file holds: the parts
 // that do not have the expected shape are passed over by every reader below, kept in
 // the document and written back as they were.
+//
+// Every change is made in memory at once and also kept as a change of its own until a
+// save has written it, so that a save can apply this window's changes to what another
+// window has written meanwhile instead of writing its own older copy over it.
 class AppSettings {
  public:
   const std::string& file() const { return file_; }
   const SettingsDocument& document() const { return document_; }
+  // Why the last save failed ("" after a successful one).
+  const std::string& last_save_error() const { return last_save_error_; }
 
   // The text under a top-level key (LAST_PATH, LAST_FORMAT, LAST_PROFILE), or nothing
   // when the key is missing or holds something other than text.
@@ -106,25 +119,32 @@ class AppSettings {
   friend bool save_settings(AppSettings& settings);
   AppSettings(std::string file, SettingsDocument document) : file_(std::move(file)), document_(std::move(document)) {}
 
-  SettingsDocument* custom_list(std::string_view format_name);
-  const SettingsDocument* custom_list(std::string_view format_name) const;
+  using Change = std::function<bool(SettingsDocument&)>;
+  // Applies a change to the document in memory and keeps it for the next save.
+  bool change(const Change& apply);
 
   std::string file_;
   SettingsDocument document_;
-  std::optional<std::string> unsaved_backup_;  // bytes of a damaged file, kept before it is replaced
+  std::vector<Change> unsaved_changes_;
+  std::string last_save_error_;
 };
 
 // Reads the settings file once. A missing file gives default_settings(). So does a
-// file that cannot be read, that is not JSON or whose top level is not an object; such
-// a file's bytes are copied to "<file>.bak" by the first save, before it replaces the
-// file (unless a .bak is there already: the first damaged file is the one kept). Bytes
-// that are not UTF-8 are read as Latin-1 characters. Never writes; prints nothing.
+// file that cannot be read, that is not JSON or whose top level is not an object.
+// Bytes that are not UTF-8 are read as Latin-1 characters. Never writes; prints
+// nothing.
 AppSettings load_settings(std::string file = SETTINGS_FILE());
 
-// Writes the whole document to its file through a temporary file and a rename,
-// creating missing folders, so the file is never half written. On failure prints
-// "Warning: Could not save settings: {error}" on standard output and returns false;
-// the document stays as it is and the next save tries again.
+// Saves the document, merged with what the file holds now: under the lock file
+// "<file>.lock" (shared by every window of every process), reads the file again,
+// applies this window's unsaved changes to it in the order they were made and writes
+// the result whole through a temporary file and a rename, creating missing folders,
+// so the file is never half written and no window's change is lost to another's
+// save. The merged document becomes the one in memory. A file found there that is not
+// a JSON object is copied to "<file>.bak" before it is replaced (unless a .bak is
+// there already: the first damaged file is the one kept), and the document in memory
+// is written instead. On failure returns false with the reason in last_save_error();
+// the changes stay in memory and the next save tries again. Prints nothing.
 bool save_settings(AppSettings& settings);
 
 // get_all_profiles: the format's built-in profiles in catalogue order, then its custom

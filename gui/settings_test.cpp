@@ -148,7 +148,7 @@ TEST(Settings, BackupIsNeverOverwritten) {
 
 // A folder in place of the file, or a file in place of its folder: the warning line,
 // the document unchanged in memory, and later saves try again.
-TEST(Settings, FailedSavePrintsOneWarningAndGoesOn) {
+TEST(Settings, FailedSaveGivesItsReasonPrintsNothingAndGoesOn) {
   const struct {
     std::string name;
     std::string blocker;   // what is put in the way
@@ -165,9 +165,8 @@ TEST(Settings, FailedSavePrintsOneWarningAndGoesOn) {
     settings.set_text(LAST_FORMAT, "GIF");
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(save_settings(settings));
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(out.starts_with("Warning: Could not save settings: ")) << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(settings.last_save_error(), "");
     EXPECT_EQ(settings.text(LAST_FORMAT), "GIF");
   }
 }
@@ -188,7 +187,7 @@ TEST(Settings, AFullDiskKeepsTheOldFileAndTheChangeInMemory) {
     settings.set_text(LAST_FORMAT, "GIF");
     ::testing::internal::CaptureStdout();
     const bool saved = save_settings(settings);
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = ::testing::internal::GetCapturedStdout() + settings.last_save_error();
     std::vector<std::string> entries;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
       entries.push_back(entry.path().filename().string());
@@ -204,12 +203,62 @@ TEST(Settings, AFullDiskKeepsTheOldFileAndTheChangeInMemory) {
   const json seen = json::parse(*report);
   ASSERT_FALSE(seen.contains("failed")) << *report;
   EXPECT_EQ(seen["saved"], false);
-  EXPECT_EQ(seen["out"], "Warning: Could not save settings: No space left on device: " + file.string() + "\n");
+  EXPECT_EQ(seen["out"], "No space left on device: " + file.string());
   EXPECT_EQ(seen["in_memory"], "GIF");
   EXPECT_EQ(seen["old_file_whole"], true);
-  EXPECT_EQ(seen["entries"], json::array({"filler", "settings.json"})) << "no temporary file stays";
+  EXPECT_EQ(seen["entries"], json::array({"filler", "settings.json", "settings.json.lock"}))
+      << "no temporary file stays";
   EXPECT_EQ(seen["saved_later"], true);
   EXPECT_NE(seen["later_file"].get<std::string>().find("\"last_format\": \"GIF\""), std::string::npos);
+}
+
+// Two windows with the same file: each save applies that window's own changes to what
+// the file holds then, so neither loses the other's custom profiles or choices, and
+// each window sees the other's profiles after its next save.
+TEST(Settings, TwoWindowsSavingDifferentChangesKeepBoth) {
+  TempDir dir;
+  const std::string file = (dir.path() / "settings.json").string();
+  AppSettings first = load_settings(file);
+  ASSERT_TRUE(save_settings(first));
+  AppSettings second = load_settings(file);
+
+  ASSERT_TRUE(first.add_custom_profile("MP4", "Web", WEB_FIELDS));
+  ASSERT_TRUE(save_settings(first));
+  second.set_text(LAST_PATH, "/media/clips");
+  ASSERT_TRUE(second.add_custom_profile("MP4", "Tiny", WEB_FIELDS));
+  ASSERT_TRUE(save_settings(second));
+  first.set_text(LAST_FORMAT, "MKV");
+  ASSERT_TRUE(save_settings(first));
+
+  const AppSettings reread = load_settings(file);
+  EXPECT_EQ(display_names(reread.custom_profiles("MP4")),
+            (std::vector<std::string>{"\U0001F527 Web", "\U0001F527 Tiny"}));
+  EXPECT_EQ(reread.text(LAST_PATH), "/media/clips");
+  EXPECT_EQ(reread.text(LAST_FORMAT), "MKV");
+  EXPECT_EQ(first.document(), reread.document()) << "a save takes in what the other window wrote";
+
+  // A delete in one window and an edit in the other both arrive.
+  ASSERT_EQ(second.remove_custom_profiles("MP4", "Web"), 1u);
+  ASSERT_TRUE(save_settings(second));
+  ASSERT_TRUE(first.update_custom_profile("MP4", "Tiny", {"libx265", "28", "slow", "aac", "96k"}));
+  ASSERT_TRUE(save_settings(first));
+  const AppSettings last = load_settings(file);
+  EXPECT_EQ(display_names(last.custom_profiles("MP4")), (std::vector<std::string>{"\U0001F527 Tiny"}));
+  EXPECT_EQ(last.last_custom_profile("MP4", "Tiny")->video_codec, "libx265");
+}
+
+// A file damaged by something else after the window loaded it is kept as .bak before
+// the save replaces it with the window's document.
+TEST(Settings, AFileDamagedSinceLoadingIsBackedUpBeforeTheSave) {
+  TempDir dir;
+  const auto file = dir.path() / "settings.json";
+  AppSettings settings = load_settings(file.string());
+  ASSERT_TRUE(save_settings(settings));
+  dir.write("settings.json", "[\"not an object\"]");
+  settings.set_text(LAST_FORMAT, "GIF");
+  ASSERT_TRUE(save_settings(settings));
+  EXPECT_EQ(read_file(dir.path() / "settings.json.bak"), "[\"not an object\"]");
+  EXPECT_EQ(load_settings(file.string()).text(LAST_FORMAT), "GIF");
 }
 
 // Bytes that are not UTF-8 are read as Latin-1, so nothing the user typed is lost.

@@ -85,12 +85,40 @@ constexpr Pair OPTION_DATABASE[] = {
     {"*Listbox.selectBackground", tamsor("button")},
     {"*Listbox.selectForeground", tamsor("text")},
     {"*Listbox.relief", "flat"},
-    {"*Listbox.highlightThickness", "0"},
+    {"*Listbox.highlightThickness", "1"},
+    {"*Listbox.highlightBackground", tamsor("border")},
+    {"*Listbox.highlightColor", tamsor("accent_orange")},
     {"*TCombobox*Listbox.background", tamsor("frame")},
     {"*TCombobox*Listbox.foreground", tamsor("text")},
     {"*TCombobox*Listbox.selectBackground", tamsor("button")},
     {"*TCombobox*Listbox.selectForeground", tamsor("text")},
 };
+
+// Tk's file dialog on X11 draws its file list on a white canvas fixed in its code, in
+// the palette's light text, and paints names it deselects black. This fixed script
+// gives that list the scheme's field colour and keeps deselected names in the list's
+// own text colour. Elsewhere (Windows, macOS) the dialog is the system's own.
+std::string file_dialog_list_script() {
+  std::string script = R"(if {[tk windowingsystem] eq "x11" && [auto_load ::tk::IconList]
+    && [info commands ::ostrimo_dark_icon_list] eq ""} {
+  oo::class create ::ostrimo_dark_icon_list {
+    method Create {} {
+      next
+      my variable canvas
+      $canvas configure -background FIELD
+    }
+    method DrawSelection {} {
+      my variable canvas fill
+      $canvas itemconfigure selectionText -fill $fill
+      $canvas dtag selectionText
+      next
+    }
+  }
+  oo::define ::tk::IconList mixin ::ostrimo_dark_icon_list
+})";
+  script.replace(script.find("FIELD"), 5, tamsor("frame"));
+  return script;
+}
 
 TclWords configure(std::string_view style, std::initializer_list<StyleOption> options) {
   return with_options({"ttk::style", "configure", std::string(style)}, options);
@@ -122,18 +150,21 @@ std::vector<TclWords> tamsor_theme_commands() {
                                            {"relief", "flat"},
                                            {"padding", list_text({"10", "5"})},
                                            {"font", list_text({"Arial", "9"})}}));
-  commands.push_back(map("TButton", {{"background", state_map({{"active", tamsor("button_hover")},
-                                                               {"pressed", tamsor("button_active")},
-                                                               {"disabled", tamsor("frame")}})},
-                                     {"foreground", state_map({{"disabled", tamsor("text_dim")}})}}));
+  // Disabled comes first: a button disabled under the pointer keeps its active state.
+  commands.push_back(map("TButton", {{"background", state_map({{"disabled", tamsor("frame")},
+                                                               {"active", tamsor("button_hover")},
+                                                               {"pressed", tamsor("button_active")}})},
+                                     {"foreground", state_map({{"disabled", tamsor("text_dim")},
+                                                               {"active", tamsor("text_bright")}})}}));
   commands.push_back(configure("Accent.TButton", {{"background", tamsor("accent_green")},
                                                   {"foreground", tamsor("text")},
                                                   {"font", list_text({"Arial", "10", "bold"})},
                                                   {"padding", list_text({"12", "7"})}}));
-  commands.push_back(map("Accent.TButton", {{"background", state_map({{"active", "#2bbf08"},
-                                                                      {"pressed", "#19780a"},
-                                                                      {"disabled", tamsor("frame")}})},
-                                            {"foreground", state_map({{"disabled", tamsor("text_dim")}})}}));
+  commands.push_back(map("Accent.TButton", {{"background", state_map({{"disabled", tamsor("frame")},
+                                                                      {"active", ACCENT_GREEN_ACTIVE},
+                                                                      {"pressed", ACCENT_GREEN_PRESSED}})},
+                                            {"foreground", state_map({{"disabled", tamsor("text_dim")},
+                                                                      {"active", tamsor("text_bright")}})}}));
   commands.push_back(configure("TCombobox", {{"fieldbackground", tamsor("frame")},
                                              {"background", tamsor("button")},
                                              {"foreground", tamsor("text")},
@@ -144,6 +175,10 @@ std::vector<TclWords> tamsor_theme_commands() {
   commands.push_back(map("TCombobox", {{"fieldbackground", state_map({{"readonly", tamsor("frame")}})},
                                        {"background", state_map({{"active", tamsor("button_hover")}})},
                                        {"foreground", state_map({{"readonly", tamsor("text")}})}}));
+  commands.push_back(configure("TEntry", {{"fieldbackground", tamsor("frame")},
+                                          {"foreground", tamsor("text")},
+                                          {"selectbackground", tamsor("button")},
+                                          {"selectforeground", tamsor("text")}}));
   commands.push_back(configure("TProgressbar", {{"background", tamsor("accent_orange")},
                                                 {"troughcolor", tamsor("frame")},
                                                 {"bordercolor", tamsor("border")},
@@ -156,6 +191,7 @@ std::vector<TclWords> tamsor_theme_commands() {
                                              {"arrowcolor", tamsor("text")}}));
     commands.push_back(map(scrollbar, {{"background", state_map({{"active", tamsor("button_hover")}})}}));
   }
+  commands.push_back({"eval", file_dialog_list_script()});
   return commands;
 }
 

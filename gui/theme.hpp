@@ -15,8 +15,12 @@ struct ThemeColour {
   std::string_view colour;  // "#rrggbb"
 };
 
-// The scheme's palette, in its fixed order.
-inline constexpr std::array<ThemeColour, 19> TAMSOR{{
+// The scheme's palette, in its fixed order. Every text colour stands at least 4.5:1
+// against every background it is drawn on (the WCAG AA measure), hovered, pressed
+// and disabled states included: the dim text, the hovered button and the green accent
+// are lighter or darker shades of the scheme's own hues for that, and hovered buttons
+// take the brighter `text_bright`.
+inline constexpr std::array<ThemeColour, 20> TAMSOR{{
     {"bg", "#211712"},
     {"bg_child", "#291f17"},
     {"popup", "#1c120f"},
@@ -27,16 +31,21 @@ inline constexpr std::array<ThemeColour, 19> TAMSOR{{
     {"frame_active", "#4a3326"},
     {"header", "#4a3324"},
     {"button", "#874d33"},
-    {"button_hover", "#ab785e"},
+    {"button_hover", "#95664e"},
     {"button_active", "#78402b"},
     {"text", "#e6d6c4"},
-    {"text_dim", "#80614d"},
-    {"accent_green", "#219c05"},
+    {"text_dim", "#b1927e"},
+    {"accent_green", "#166a03"},
     {"accent_orange", "#e07842"},
     {"danger", "#b3382e"},
     {"danger_hover", "#cc4d40"},
     {"tan_text", "#e0a673"},
+    {"text_bright", "#fff8f0"},
 }};
+
+// The accent button's hovered and pressed greens.
+inline constexpr std::string_view ACCENT_GREEN_ACTIVE = "#1d8205";
+inline constexpr std::string_view ACCENT_GREEN_PRESSED = "#135907";
 
 // The colour of a TAMSOR name, looked up while compiling: a name that is not in the
 // table does not compile.
@@ -54,9 +63,11 @@ using TclWords = std::vector<std::string>;
 
 // The theme as the ordered Tcl commands that apply it: the palette (tk_setPalette),
 // the option database entries for classic entries and list boxes (interactive
-// priority), the switch to ttk's "clam" theme, then the styles and state maps of the
-// root style, buttons, the accent button, comboboxes, the progress bar and both
-// scroll bars. The order matters: in each state map the first matching state wins.
+// priority; list boxes show the focus with an orange ring), the switch to ttk's "clam"
+// theme, then the styles and state maps of the root style, buttons, the accent button,
+// comboboxes, entries, the progress bar and both scroll bars, and last the dark list
+// of Tk's own file dialog on X11. The order matters: in each state map the first
+// matching state wins.
 std::vector<TclWords> tamsor_theme_commands();
 
 // Runs a command given as words in the window's interpreter; true when it succeeded.

@@ -1,7 +1,10 @@
 #include "platform/process_environment.hpp"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace ostrimo::platform {
 
@@ -12,6 +15,24 @@ void set_environment_variable(const std::string& name, const std::string& value)
 }
 
 char search_path_separator() { return ':'; }
+
+bool program_on_search_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  const std::string folders = path ? path : "";
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = folders.find(':', start);
+    std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (folder.empty()) folder = ".";  // an empty entry is the working folder, as exec takes it
+    const std::string candidate = folder + "/" + name;
+    struct stat status {};
+    if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+      return true;
+    }
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
 
 const char* executable_suffix() { return ""; }
 

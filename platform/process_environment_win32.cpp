@@ -20,6 +20,15 @@ void set_environment_variable(const std::string& name, const std::string& value)
 
 char search_path_separator() { return ';'; }
 
+bool program_on_search_path(const std::string& name) {
+  const std::wstring wide_name = win32::wide(name);
+  wchar_t found[MAX_PATH];
+  // The folders of PATH only (no application or system folder first), as the program
+  // itself is looked for when a child starts.
+  const std::wstring path = win32::environment(L"PATH");
+  return SearchPathW(path.c_str(), wide_name.c_str(), L".exe", MAX_PATH, found, nullptr) > 0;
+}
+
 const char* executable_suffix() { return ".exe"; }
 
 }  // namespace ostrimo::platform

@@ -21,17 +21,19 @@ class TkDialogs final : public Dialogs {
   void show_warning(const std::string& title, const std::string& message) override {
     message_box(title, message, "warning", "ok");
   }
+  // Every question of the window is about replacing, deleting or stopping something:
+  // Return on its own answers No.
   bool ask_yes_no(const std::string& title, const std::string& question) override {
-    return message_box(title, question, "question", "yesno") == "yes";
+    return message_box(title, question, "question", "yesno", "no") == "yes";
   }
   std::optional<std::string> ask_text(const std::string& title, const std::string& label) override;
   std::string choose_file_to_open(const std::string& initial_dir, const std::vector<FileType>& types) override;
 
  private:
   std::string message_box(const std::string& title, const std::string& message, const char* icon,
-                          const char* type) {
+                          const char* type, const char* default_answer = "ok") {
     TclResult answer = tk_.call({"tk_messageBox", "-parent", ".", "-title", title, "-message", message,
-                                 "-icon", icon, "-type", type});
+                                 "-icon", icon, "-type", type, "-default", default_answer});
     return answer.ok ? answer.text : std::string();
   }
 

@@ -23,7 +23,7 @@ class Dialogs {
   virtual void show_error(const std::string& title, const std::string& message) = 0;
   virtual void show_info(const std::string& title, const std::string& message) = 0;
   virtual void show_warning(const std::string& title, const std::string& message) = 0;
-  // True for Yes.
+  // True for Yes. No is the answer Return gives.
   virtual bool ask_yes_no(const std::string& title, const std::string& question) = 0;
   // The text typed, or nothing when the prompt was cancelled.
   virtual std::optional<std::string> ask_text(const std::string& title, const std::string& label) = 0;
