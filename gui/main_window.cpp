@@ -1,6 +1,8 @@
 #include "gui/main_window.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <utility>
 
 #include "catalogue/catalogue.hpp"
@@ -23,12 +25,6 @@ using W = WindowWidgets;
 
 constexpr const char* CONVERTED_SUFFIX = "_converted";
 
-constexpr std::string_view FFMPEG_NOT_FOUND_TEXT =
-    "FFmpeg not found.\n\n"
-    "Ostrimo converts with FFmpeg, which must be installed and on the search path (PATH):\n"
-    "  * Windows: https://www.gyan.dev/ffmpeg/builds/\n"
-    "  * macOS: brew install ffmpeg\n"
-    "  * Linux: apt install ffmpeg";
 
 // The Browse dialog's filters (made when asked: the command line never needs them).
 std::vector<tk::FileType> open_file_types() {
@@ -45,6 +41,29 @@ std::string stem_of(const std::string& name) { return split_extension(name).stem
 bool ends_with(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
+
+// "m:ss", or "h:mm:ss" from an hour on.
+std::string clock_text(double seconds) {
+  const long whole = std::lround(std::max(0.0, seconds));
+  if (whole >= 3600) return fmt::format("{}:{:02}:{:02}", whole / 3600, whole / 60 % 60, whole % 60);
+  return fmt::format("{}:{:02}", whole / 60, whole % 60);
+}
+
+}  // namespace
+
+std::string progress_details_text(const ProgressShown& progress, double elapsed) {
+  std::string text = "Elapsed " + clock_text(elapsed);
+  // The time left at ffmpeg's own speed, or else at the pace so far.
+  const double rest = std::max(0.0, progress.total - progress.seconds);
+  std::optional<double> left;
+  if (progress.speed && *progress.speed > 0) left = rest / *progress.speed;
+  else if (progress.seconds > 0 && elapsed > 0) left = rest * elapsed / progress.seconds;
+  text += left ? " \u00b7 Time left " + clock_text(*left) : std::string(" \u00b7 Time left --:--");
+  if (progress.speed) text += fmt::format(" \u00b7 Speed {:.2g}x", *progress.speed);
+  return text;
+}
+
+namespace {
 
 // Whether `widget` is `ancestor` or lies inside it (Tk paths name their parents).
 bool inside(const std::string& widget, const std::string& ancestor) {
@@ -510,15 +529,19 @@ void MainWindow::convert_file() {
   tk_.must({W::progress_details, "configure", "-text", ""});
   tk_.must({"pack", W::cancel_button, "-side", "left", "-padx", "10 0"});
   output_folder_ = directory_of(normal_path(plan.output));
+  started_ = std::chrono::steady_clock::now();
+  succeeded_ = false;
   runner_.start({plan.input, plan.output, plan.args, replace ? ReplaceDecision::replace : ReplaceDecision::found_free,
                  format_name, plan.source_notes});
 }
 
-void MainWindow::update_progress(double value) {
-  const int percent = static_cast<int>(value);
-  tk_.must({W::progress_bar, "configure", "-value", fmt::format("{}", value)});
+void MainWindow::update_progress(const ProgressShown& progress) {
+  const int percent = static_cast<int>(progress.value);
+  tk_.must({W::progress_bar, "configure", "-value", fmt::format("{}", progress.value)});
   tk_.must({W::progress_label, "configure", "-text", fmt::format("Converting: {}%", percent)});
   tk_.must({"wm", "title", ".", fmt::format("{}% - Ostrimo", percent)});
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  tk_.must({W::progress_details, "configure", "-text", progress_details_text(progress, elapsed)});
   tk_.must({"update", "idletasks"});
 }
 
@@ -528,17 +551,23 @@ void MainWindow::show_result(const ResultDialog& dialog) {
     dialogs_.show_error(dialog.title, dialog.text);
     return;
   }
-  // The finished run is shown whole behind its box.
+  // The finished run is shown whole behind its box, and stays so until the next.
+  succeeded_ = true;
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   tk_.must({W::progress_bar, "configure", "-value", "100"});
-  tk_.must({W::progress_label, "configure", "-text", "Converting: 100%"});
+  tk_.must({W::progress_label, "configure", "-text", "Completed: 100%"});
+  tk_.must({W::progress_details, "configure", "-text", "Finished in " + clock_text(elapsed)});
   // The new file shows in the browser when it went to the folder shown there.
   if (file_browser_ && normal_path(file_browser_->current_path()) == output_folder_) file_browser_->refresh_view();
   dialogs_.show_info(dialog.title, dialog.text);
 }
 
 void MainWindow::reset_ui() {
-  tk_.must({W::progress_bar, "configure", "-value", "0"});
-  tk_.must({W::progress_label, "configure", "-text", ""});
+  if (!succeeded_) {
+    tk_.must({W::progress_bar, "configure", "-value", "0"});
+    tk_.must({W::progress_label, "configure", "-text", ""});
+    tk_.must({W::progress_details, "configure", "-text", ""});
+  }
   tk_.must({"wm", "title", ".", "Ostrimo"});
   tk_.call({"pack", "forget", W::cancel_button});
   set_state(W::convert_button, "normal");
@@ -550,6 +579,7 @@ void MainWindow::reset_ui() {
 void MainWindow::cancel_conversion() {
   if (!runner_.busy()) return;
   runner_.stop_and_discard();
+  succeeded_ = false;  // the run ended before its result was shown
   reset_ui();
   tk_.must({W::progress_details, "configure", "-text", ""});
   tk_.must({W::progress_label, "configure", "-text", "Conversion cancelled"});

@@ -6,6 +6,7 @@
 // Everything here runs on the window's thread.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,10 @@
 namespace ostrimo::gui {
 
 class FileBrowser;
+
+// The line under the progress bar: "Elapsed 0:12 · Time left 0:30 · Speed 1.5x", the
+// time left at ffmpeg's speed (or at the pace so far when it gives none).
+std::string progress_details_text(const ProgressShown& progress, double elapsed_seconds);
 
 // Tk names of the window's text variables.
 struct WindowVariables {
@@ -87,7 +92,7 @@ class MainWindow final : public CustomProfileHost, public ConversionView {
   // composes the argument list, disables the controls and starts the worker.
   void convert_file();
   // What the worker's posted calls do.
-  void update_progress(double value) override;
+  void update_progress(const ProgressShown& progress) override;
   void show_result(const ResultDialog& dialog) override;
   void reset_ui() override;
   // The Cancel button beside Convert, shown while a conversion runs: stops ffmpeg,
@@ -152,6 +157,8 @@ class MainWindow final : public CustomProfileHost, public ConversionView {
   bool save_failure_shown_ = false;  // a failed automatic save was reported; no more until one succeeds
   std::string last_event_serial_;    // of the key press that last ran convert_from_keyboard
   std::string output_folder_;        // where the running or last conversion writes
+  std::chrono::steady_clock::time_point started_;  // of the running or last conversion
+  bool succeeded_ = false;  // the last conversion succeeded: its full bar stays shown
   WindowRunner runner_;  // last: stopped before anything it reports to goes
 };
 

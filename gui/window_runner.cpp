@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <regex>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -30,25 +32,59 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 class ProgressPoster final : public ProgressSink {
  public:
   ProgressPoster(std::optional<double> duration, const Post& post) : duration_(duration), post_(post) {}
+  void on_output(std::string_view line, char) override {
+    // Without a duration from ffprobe, ffmpeg's own report of the input's duration
+    // serves, which comes before the first progress line.
+    if (duration_ && *duration_ > 0) return;
+    if (const auto seconds = duration_line_seconds(line)) duration_ = seconds;
+  }
   void on_progress(const Progress& progress) override {
     if (!duration_ || *duration_ == 0) return;
-    shared_->latest.store(std::min(progress.seconds / *duration_ * 100.0, 100.0));
+    {
+      std::lock_guard lock(shared_->mutex);
+      shared_->latest = {std::min(progress.seconds / *duration_ * 100.0, 100.0), progress.seconds, *duration_,
+                         progress.speed};
+    }
     if (shared_->waiting.exchange(true)) return;
     post_([shared = shared_](ConversionView& view) {
       shared->waiting.store(false);
-      view.update_progress(shared->latest.load());
+      ProgressShown latest;
+      {
+        std::lock_guard lock(shared->mutex);
+        latest = shared->latest;
+      }
+      view.update_progress(latest);
     });
   }
 
  private:
   struct Shared {
-    std::atomic<double> latest{0.0};
+    std::mutex mutex;
+    ProgressShown latest;
     std::atomic<bool> waiting{false};
   };
   std::optional<double> duration_;
   const Post& post_;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };
+
+// What happened, as the first line of a failed run's box, from ffmpeg's reason.
+std::string failure_heading(const std::string& reason) {
+  const auto says = [&](std::string_view text) { return reason.find(text) != std::string::npos; };
+  if (says("No such file or directory") || says("Invalid data found") ||
+      says("could not find codec parameters") || says("does not contain any stream")) {
+    return "FFmpeg could not read the input file.";
+  }
+  if (says("Permission denied") || says("Read-only file system") || says("No space left on device")) {
+    return "FFmpeg could not write the output file.";
+  }
+  if (says("Error parsing option") || says("Unrecognized option") || says("Invalid argument") ||
+      says("Unable to parse") || says("Undefined constant") || says("Error setting option") ||
+      says("Unknown encoder") || says("Option not found")) {
+    return "FFmpeg refused a setting of this conversion; check the codec fields.";
+  }
+  return "FFmpeg stopped with an error.";
+}
 
 std::string success_text(const RunOutcome& outcome, const std::string& output, const SourceFitNotes& notes) {
   std::string text = fmt::format("Conversion completed!\nSaved to: {}", output);
@@ -78,18 +114,18 @@ std::optional<ResultDialog> result_dialog(const RunOutcome& outcome, const Windo
     case Kind::succeeded:
       return ResultDialog{false, "Success", success_text(outcome, output, conversion.notes)};
     case Kind::failed: {
-      std::string text = "Conversion failed! Check your FFmpeg installation.";
+      const auto missing = explain_missing_encoder(outcome.error, conversion.cmd, conversion.format_name, &cancel);
+      std::string text = missing ? "This FFmpeg cannot encode with the chosen codec." : failure_heading(outcome.error);
       if (!outcome.error.empty()) text += "\n\nffmpeg: " + outcome.error;
-      if (const auto missing = explain_missing_encoder(outcome.error, conversion.cmd, conversion.format_name, &cancel)) {
-        text += fmt::format("\n\n{}", fmt::join(missing_encoder_lines(*missing), "\n"));
-      }
+      if (missing) text += fmt::format("\n\n{}", fmt::join(missing_encoder_lines(*missing), "\n"));
       return ResultDialog{true, "Error", text};
     }
     case Kind::cancelled:
       return std::nullopt;
     case Kind::not_found:
+      return ResultDialog{true, "Error", std::string(FFMPEG_NOT_FOUND_TEXT)};
     case Kind::cannot_start:
-      return ResultDialog{true, "Error", "Failed to convert file: " + outcome.error};
+      return ResultDialog{true, "Error", "FFmpeg could not be started: " + outcome.error};
     case Kind::refused:
       break;
   }
@@ -105,6 +141,13 @@ std::string trimmed(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
   return std::string(text);
+}
+
+std::optional<double> duration_line_seconds(std::string_view line) {
+  static const std::regex DURATION(R"(Duration: (\d+):(\d{2}):(\d{2}(?:\.\d+)?))");
+  std::match_results<std::string_view::const_iterator> match;
+  if (!std::regex_search(line.begin(), line.end(), match, DURATION)) return std::nullopt;
+  return std::stod(match[1].str()) * 3600 + std::stod(match[2].str()) * 60 + std::stod(match[3].str());
 }
 
 std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion,

@@ -22,6 +22,27 @@ namespace ostrimo::gui {
 // Text with white space removed at both ends.
 std::string trimmed(std::string_view text);
 
+// The media time of a "Duration: HH:MM:SS.ss" line, as ffmpeg writes one for each
+// input before it converts; nothing for other lines and "Duration: N/A".
+std::optional<double> duration_line_seconds(std::string_view line);
+
+// The box shown when ffmpeg is not on the search path: what is missing and how to
+// install it.
+inline constexpr std::string_view FFMPEG_NOT_FOUND_TEXT =
+    "FFmpeg not found.\n\n"
+    "Ostrimo converts with FFmpeg, which must be installed and on the search path (PATH):\n"
+    "  * Windows: https://www.gyan.dev/ffmpeg/builds/\n"
+    "  * macOS: brew install ffmpeg\n"
+    "  * Linux: apt install ffmpeg";
+
+// How far a conversion has come, as the window shows it.
+struct ProgressShown {
+  double value = 0.0;              // 0 to 100: the share of the duration written
+  double seconds = 0.0;            // media time written
+  double total = 0.0;              // the input's duration
+  std::optional<double> speed;     // media seconds per second, when ffmpeg says
+};
+
 // A modal box the worker asks the window to show.
 struct ResultDialog {
   bool error = false;  // an error box, else an information box
@@ -34,7 +55,7 @@ struct ResultDialog {
 class ConversionView {
  public:
   virtual ~ConversionView() = default;
-  virtual void update_progress(double value) = 0;
+  virtual void update_progress(const ProgressShown& progress) = 0;
   virtual void show_result(const ResultDialog& dialog) = 0;
   virtual void reset_ui() = 0;
 };

@@ -64,21 +64,26 @@ class WindowRunnerTest : public ::testing::Test {
     ASSERT_EQ(session->must({W::convert_button, "cget", "-state"}), "normal") << "the controls were never reset";
   }
   std::string state(const char* widget) { return session->must({widget, "cget", "-state"}); }
-  void expect_idle_controls() {
+  // The controls back; the bar empty, or after a success full, until the next run.
+  void expect_idle_controls(bool after_success = false) {
     EXPECT_EQ(state(W::convert_button), "normal");
     EXPECT_EQ(state(W::browse_button), "normal");
     EXPECT_EQ(state(W::format_dropdown), "readonly");
     EXPECT_EQ(state(W::profile_dropdown), "readonly");
-    EXPECT_EQ(session->must({W::progress_label, "cget", "-text"}), "");
-    EXPECT_EQ(session->must({W::progress_bar, "cget", "-value"}), "0");
+    EXPECT_EQ(session->must({"winfo", "ismapped", W::cancel_button}), "0");
+    EXPECT_EQ(session->must({"wm", "title", "."}), "Ostrimo");
+    EXPECT_EQ(session->must({W::progress_label, "cget", "-text"}), after_success ? "Completed: 100%" : "");
+    EXPECT_EQ(session->must({W::progress_bar, "cget", "-value"}), after_success ? "100" : "0");
   }
   // Records every text the progress label is given, in order, by standing in for the
   // label's widget command.
-  void record_progress_texts() {
-    session->must({"rename", W::progress_label, "progress_label_widget"});
-    session->define_command(W::progress_label, [this](const tk::Words& args) {
-      if (args.size() == 3 && args[0] == "configure" && args[1] == "-text") progress_texts.push_back(args[2]);
-      tk::Words forwarded{"progress_label_widget"};
+  void record_progress_texts() { record_texts(W::progress_label, progress_texts); }
+  void record_texts(const std::string& label, std::vector<std::string>& texts) {
+    const std::string widget = label + "_widget";
+    session->must({"rename", label, widget});
+    session->define_command(label, [this, widget, &texts](const tk::Words& args) {
+      if (args.size() == 3 && args[0] == "configure" && args[1] == "-text") texts.push_back(args[2]);
+      tk::Words forwarded{widget};
       forwarded.insert(forwarded.end(), args.begin(), args.end());
       const auto result = session->call(forwarded);
       if (!result.ok) throw std::runtime_error(result.text);
@@ -150,7 +155,7 @@ TEST_F(WindowRunnerTest, TheArgumentListIsComposedFromTheFieldsAsFfmpegReceivesI
     EXPECT_EQ(calls[0], expected);
     EXPECT_EQ(dialogs.take_shown(),
               (std::vector<ShownDialog>{{"info", "Success", "Conversion completed!\nSaved to: " + (media / c.output).string()}}));
-    expect_idle_controls();
+    expect_idle_controls(true);
   }
 }
 
@@ -234,7 +239,7 @@ TEST_F(WindowRunnerTest, ProgressIsShownInWholePercentsThenTheResultThenTheReset
   ASSERT_GE(progress_texts.size(), 3u);
   EXPECT_EQ(progress_texts.front(), "Starting conversion...");
   EXPECT_EQ(progress_texts[progress_texts.size() - 2], "Converting: 100%");
-  EXPECT_EQ(progress_texts.back(), "");
+  EXPECT_EQ(progress_texts.back(), "Completed: 100%");
   const std::vector<std::string> in_order = {"Converting: 25%", "Converting: 50%", "Converting: 75%",
                                              "Converting: 99%", "Converting: 100%"};
   auto next = in_order.begin();
@@ -243,14 +248,16 @@ TEST_F(WindowRunnerTest, ProgressIsShownInWholePercentsThenTheResultThenTheReset
     ASSERT_NE(next, in_order.end()) << progress_texts[i] << " out of order";
   }
   EXPECT_EQ(dialogs.take_shown().at(0).title, "Success");
-  expect_idle_controls();
+  expect_idle_controls(true);
 
-  // The label shows the whole-number part, cut off.
+  // The label shows the whole-number part, cut off; the title the same percentage.
   for (const auto& [value, text] : std::vector<std::pair<double, std::string>>{
            {99.9, "Converting: 99%"}, {0.4, "Converting: 0%"}, {50.0, "Converting: 50%"}}) {
-    window->update_progress(value);
+    window->update_progress({value, value / 10, 10.0, std::nullopt});
     EXPECT_EQ(progress_texts.back(), text);
   }
+  EXPECT_EQ(session->must({"wm", "title", "."}), "50% - Ostrimo");
+  EXPECT_EQ(session->must({W::progress_details, "cget", "-text"}).rfind("Elapsed ", 0), 0u);
 }
 
 TEST_F(WindowRunnerTest, FailuresAreReportedTheirOutputRemovedAndTheControlsAlwaysReset) {
@@ -260,7 +267,7 @@ TEST_F(WindowRunnerTest, FailuresAreReportedTheirOutputRemovedAndTheControlsAlwa
   sandbox.script("ffmpeg", {{"status", 1}, {"output_on_failure", true}, {"stderr", "Invalid data found\n"}});
   convert_and_wait();
   EXPECT_EQ(dialogs.take_shown(), (std::vector<ShownDialog>{{"error", "Error",
-                                                             "Conversion failed! Check your FFmpeg installation.\n\n"
+                                                             "FFmpeg could not read the input file.\n\n"
                                                              "ffmpeg: Invalid data found"}}));
   EXPECT_FALSE(fs::exists(media / "clip_converted.mp4"));
   expect_idle_controls();
@@ -273,7 +280,7 @@ TEST_F(WindowRunnerTest, FailuresAreReportedTheirOutputRemovedAndTheControlsAlwa
   convert_and_wait();
   EXPECT_EQ(dialogs.take_shown(),
             (std::vector<ShownDialog>{{"error", "Error",
-                                       "Conversion failed! Check your FFmpeg installation.\n\n"
+                                       "This FFmpeg cannot encode with the chosen codec.\n\n"
                                        "ffmpeg: Unknown encoder 'libx265'\n\n"
                                        "This ffmpeg lacks the encoder libx265\n"
                                        "Profiles of MP4 it can run: High Quality H.264, Balanced H.264, Fast H.264"}}));
@@ -295,15 +302,17 @@ TEST_F(WindowRunnerTest, FailuresAreReportedTheirOutputRemovedAndTheControlsAlwa
   EXPECT_FALSE(fs::exists(media / "clip_converted.mp4"));
   expect_idle_controls();
 
-  // Neither ffmpeg nor ffprobe on the search path: the bar stays, the error names why.
+  // Neither ffmpeg nor ffprobe on the search path: refused before anything starts or
+  // is asked, with what is missing and how to install it.
   platform::set_environment_variable("PATH", platform::path_to_utf8(sandbox.path() / "nothing"));
+  fs::copy_file(media / "clip.mov", media / "clip_converted.mp4");  // would be asked about
   record_progress_texts();
   convert_and_wait();
   const auto shown = dialogs.take_shown();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].title, "Error");
-  EXPECT_EQ(shown[0].message.rfind("Failed to convert file: ", 0), 0u) << shown[0].message;
-  EXPECT_EQ(progress_texts, (std::vector<std::string>{"Starting conversion...", ""}));
+  EXPECT_EQ(shown[0], (ShownDialog{"error", "Error", std::string(FFMPEG_NOT_FOUND_TEXT)}));
+  EXPECT_EQ(shown[0].message.rfind("FFmpeg not found.", 0), 0u);
+  EXPECT_TRUE(progress_texts.empty());
   expect_idle_controls();
 }
 
@@ -320,7 +329,7 @@ TEST_F(WindowRunnerTest, AFileNameThatIsNotUtf8IsConvertedUnderItsOwnBytes) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].title, "Success") << shown[0].message;
   EXPECT_TRUE(fs::exists(media / "caf\xe9 \xff_converted.mp4"));
-  expect_idle_controls();
+  expect_idle_controls(true);
 }
 
 TEST_F(WindowRunnerTest, ClosingTheWindowDuringAConversionStopsFfmpegRemovesItsOutputAndShowsNothing) {
@@ -335,14 +344,48 @@ TEST_F(WindowRunnerTest, ClosingTheWindowDuringAConversionStopsFfmpegRemovesItsO
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(fs::exists(output));
-  const auto closing = std::chrono::steady_clock::now();
+  // Asked first; No keeps it running.
+  dialogs.yes_no_answers = {false, true};
   session->must({"close_window"});  // what the window manager's close button runs
+  EXPECT_TRUE(session->main_window_exists());
+  EXPECT_TRUE(window->converting());
+  const auto closing = std::chrono::steady_clock::now();
+  session->must({"close_window"});
   EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(20)) << "ffmpeg was waited out";
   EXPECT_FALSE(window->converting());
   EXPECT_FALSE(fs::exists(output));
   EXPECT_FALSE(session->main_window_exists());
   session->update();
+  const ShownDialog question{"yes_no", "Conversion Running", "A conversion is running. Stop it and quit?"};
+  EXPECT_EQ(dialogs.take_shown(), (std::vector<ShownDialog>{question, question}));
+}
+
+// Cancel, beside Convert while a conversion runs: ffmpeg ends, its partial output
+// goes, the window says so without an error box and is ready for the next run.
+TEST_F(WindowRunnerTest, CancelEndsFfmpegRemovesThePartialOutputAndSaysSoQuietly) {
+  sandbox.script("ffmpeg", {{"stdout", "time=00:00:01.00\n"}, {"sleep_ms", 30000}});
+  start();
+  window->on_file_selected(clip());
+  EXPECT_EQ(session->must({"winfo", "ismapped", W::cancel_button}), "0");
+  session->must({W::convert_button, "invoke"});
+  const fs::path output = media / "clip_converted.mp4";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(output) && std::chrono::steady_clock::now() < deadline) {
+    session->update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(fs::exists(output));
+  EXPECT_EQ(session->must({"winfo", "ismapped", W::cancel_button}), "1");
+  const auto cancelling = std::chrono::steady_clock::now();
+  session->must({W::cancel_button, "invoke"});
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelling, std::chrono::seconds(20)) << "ffmpeg was waited out";
+  EXPECT_FALSE(window->converting());
+  EXPECT_FALSE(fs::exists(output));
+  session->update();
   EXPECT_TRUE(dialogs.take_shown().empty());
+  EXPECT_EQ(session->must({W::progress_label, "cget", "-text"}), "Conversion cancelled");
+  EXPECT_EQ(state(W::convert_button), "normal");
+  EXPECT_EQ(session->must({"winfo", "ismapped", W::cancel_button}), "0");
 }
 
 // An ffprobe that never answers: Convert still converts (without a moving bar), and
@@ -382,6 +425,8 @@ TEST_F(WindowRunnerTest, ARealConversionOfAnOddSizedClipMovesTheBarAndSaysTheCop
   fs::copy_file(source, media / "odd.mkv");
   start();
   record_progress_texts();
+  std::vector<std::string> details;
+  record_texts(W::progress_details, details);
   choose(W::profile_dropdown, "Fast H.264");
   window->on_file_selected((media / "odd.mkv").string());
   convert_and_wait();
@@ -395,7 +440,15 @@ TEST_F(WindowRunnerTest, ARealConversionOfAnOddSizedClipMovesTheBarAndSaysTheCop
   for (const auto& text : progress_texts) updates += text.rfind("Converting: ", 0) == 0;
   EXPECT_GE(updates, 2u);
   EXPECT_GT(fs::file_size(media / "odd_converted.mp4"), 1000u);
-  expect_idle_controls();
+  expect_idle_controls(true);
+  // Elapsed time, time left and ffmpeg's speed were shown under the bar on the way.
+  const bool timed = std::any_of(details.begin(), details.end(), [](const std::string& text) {
+    return text.rfind("Elapsed ", 0) == 0 && text.find("Time left ") != std::string::npos &&
+           text.find("--:--") == std::string::npos && text.find("Speed ") != std::string::npos;
+  });
+  EXPECT_TRUE(timed) << ::testing::PrintToString(details);
+  ASSERT_FALSE(details.empty());
+  EXPECT_EQ(details.back().rfind("Finished in ", 0), 0u) << details.back();
 }
 
 }  // namespace
