@@ -449,9 +449,11 @@ void MainWindow::show_in_view(const std::string& widget) {
   const int total = std::max(1, std::stoi(tk_.must({"winfo", "height", W::content})));
   const int view_top = static_cast<int>(std::stod(tk_.must({W::scroll_area, "canvasy", "0"})));
   const int view_height = std::stoi(tk_.must({"winfo", "height", W::scroll_area}));
+  // The canvas moves in whole wheel steps: round away from the widget's edge.
+  const int step = std::max(1, std::stoi(tk_.must({W::scroll_area, "cget", "-yscrollincrement"})));
   int new_top = view_top;
-  if (bottom > view_top + view_height) new_top = bottom - view_height;
-  if (top < new_top) new_top = top;
+  if (bottom > view_top + view_height) new_top = (bottom - view_height + step - 1) / step * step;
+  if (top < new_top) new_top = top / step * step;
   if (new_top != view_top) {
     tk_.must({W::scroll_area, "yview", "moveto", fmt::format("{}", static_cast<double>(new_top) / total)});
   }

@@ -260,6 +260,22 @@ TEST_F(WindowRunnerTest, ProgressIsShownInWholePercentsThenTheResultThenTheReset
   EXPECT_EQ(session->must({W::progress_details, "cget", "-text"}).rfind("Elapsed ", 0), 0u);
 }
 
+// Without a duration from ffprobe, ffmpeg's own "Duration:" line gives the total.
+TEST_F(WindowRunnerTest, WithoutFfprobeTheDurationComesFromFfmpegsOwnLine) {
+  EXPECT_EQ(duration_line_seconds("  Duration: 00:01:02.50, start: 0.000000, bitrate: 1 kb/s"), 62.5);
+  EXPECT_EQ(duration_line_seconds("  Duration: N/A, bitrate: N/A"), std::nullopt);
+  EXPECT_EQ(duration_line_seconds("frame=1 time=00:00:01.00"), std::nullopt);
+  sandbox.script("ffprobe", {{"status", 1}});
+  sandbox.script("ffmpeg", {{"stdout", "  Duration: 00:00:08.00, start: 0.000000\ntime=00:00:04.00 speed=2x\n"}});
+  start();
+  record_progress_texts();
+  window->on_file_selected(clip());
+  convert_and_wait();
+  EXPECT_NE(std::find(progress_texts.begin(), progress_texts.end(), "Converting: 50%"), progress_texts.end())
+      << ::testing::PrintToString(progress_texts);
+  EXPECT_EQ(dialogs.take_shown().at(0).title, "Success");
+}
+
 TEST_F(WindowRunnerTest, FailuresAreReportedTheirOutputRemovedAndTheControlsAlwaysReset) {
   start();
   window->on_file_selected(clip());

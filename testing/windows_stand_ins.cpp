@@ -23,7 +23,7 @@ FilePermissionsEnforced::FilePermissionsEnforced() = default;
 FilePermissionsEnforced::~FilePermissionsEnforced() = default;
 
 // The tests run inside the display the Wine session draws on; there is nothing to start.
-XvfbDisplay::XvfbDisplay(int, int) {}
+XvfbDisplay::XvfbDisplay(int, int, int) {}
 XvfbDisplay::~XvfbDisplay() = default;
 
 }  // namespace ostrimo::testing

@@ -41,7 +41,7 @@ void write_auth_file(const std::filesystem::path& file) {
 
 }  // namespace
 
-XvfbDisplay::XvfbDisplay(int width, int height) {
+XvfbDisplay::XvfbDisplay(int width, int height, int dpi) {
   std::random_device random;
   auth_file_ = std::filesystem::temp_directory_path() / fmt::format("ostrimo-xauth-{}-{:08x}", ::getpid(), random());
   write_auth_file(auth_file_);
@@ -50,6 +50,7 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
   if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-auth", auth_file_.string(),
                                 "-nolisten", "tcp", "-screen", "0", fmt::format("{}x{}x24", width, height)};
+  if (dpi > 0) args.insert(args.end(), {"-dpi", std::to_string(dpi)});
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

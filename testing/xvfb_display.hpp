@@ -12,7 +12,9 @@ namespace ostrimo::testing {
 // process at it. Stops the server when destroyed.
 class XvfbDisplay {
  public:
-  explicit XvfbDisplay(int width = 1024, int height = 1024);
+  // A screen of width x height pixels at `dpi` dots per inch (what Tk's scaling
+  // follows: 96 gives 1.33 pixels per point, 192 twice that); 0 keeps Xvfb's own.
+  explicit XvfbDisplay(int width = 1024, int height = 1024, int dpi = 0);
   ~XvfbDisplay();
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
