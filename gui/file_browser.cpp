@@ -95,7 +95,7 @@ void FileBrowser::build_list_column(const std::string& column, const std::string
   must({"grid", label, "-row", "0", "-column", "0", "-columnspan", "2", "-sticky", "we"});
   const std::string scrollbar = child(column, "scrollbar");
   const std::string across = child(column, "xscrollbar");
-  must({"listbox", list, "-font", "Arial 9", "-selectmode", select_mode, "-height", "6", "-width", "20",
+  must({"listbox", list, "-font", "Arial 9", "-selectmode", select_mode, "-height", "5", "-width", "20",
         "-yscrollcommand", scrollbar + " set", "-xscrollcommand", across + " set"});
   must({"ttk::scrollbar", scrollbar, "-orient", "vertical", "-command", list + " yview"});
   must({"ttk::scrollbar", across, "-orient", "horizontal", "-command", list + " xview"});

@@ -132,6 +132,10 @@ void MainWindow::build_scroll_area() {
             std::string(tamsor("bg")), "-yscrollincrement", std::to_string(static_cast<int>(WHEEL_STEP_PIXELS * factor)),
             "-yscrollcommand", std::string(W::scroll_bar) + " set"});
   tk_.must({"ttk::scrollbar", W::scroll_bar, "-orient", "vertical", "-command", std::string(W::scroll_area) + " yview"});
+  // ttk's scroll bars keep their 14 pixels at any scaling; they grow with it here.
+  for (const char* style : {"Vertical.TScrollbar", "Horizontal.TScrollbar"}) {
+    tk_.must({"ttk::style", "configure", style, "-arrowsize", std::to_string(static_cast<int>(14 * factor))});
+  }
   tk_.must({"pack", W::scroll_area, "-side", "left", "-fill", "both", "-expand", "1"});
   tk_.must({"frame", W::content});
   tk_.must({"raise", W::content});
@@ -272,7 +276,7 @@ void MainWindow::build_progress_section() {
   tk_.must({"pack", W::progress_label, "-pady", "5 0"});
   tk_.must({"label", W::progress_details, "-text", "", "-font", "Arial 9", "-foreground",
             std::string(tamsor("text_dim"))});
-  tk_.must({"pack", W::progress_details, "-pady", "0 5"});
+  tk_.must({"pack", W::progress_details});
 }
 
 // Convert, and beside it while a conversion runs, Cancel.

@@ -2,6 +2,9 @@
 # Makes the README's pictures again from the built program:
 #   docs/window.png   the window on a private X server, a folder of real clips in its
 #                     browser, one clip chosen, WebM and "Balanced VP9" picked
+#   docs/window-1366x768.png, docs/window-1920x1080.png, docs/window-192dpi.png
+#                     the same window as it opens on a 1366 x 768 laptop, a 1920 x 1080
+#                     screen and a 1920 x 1080 screen at 192 DPI (Tk scaling 2.67)
 #   docs/preview.png  a frame of the live preview, captured from a tmux terminal with its
 #                     colours and drawn as a picture
 # Installs what it needs beyond the set-up when missing: ImageMagick (screen grab and
@@ -69,6 +72,7 @@ EOF
 cat > "$WORK/window.sh" <<'EOF'
 #!/usr/bin/env bash
 set -euo pipefail
+cp "$WORK/settings.json" "$WORK/app/settings.json"
 "$WORK/app/ostrimo" &
 program=$!
 geometry=$(wish8.6 "$WORK/drive.tcl")
@@ -76,9 +80,15 @@ import -window root -crop "$geometry" +repage "$OUT"
 kill "$program"
 EOF
 chmod +x "$WORK/window.sh"
+cp "$WORK/app/settings.json" "$WORK/settings.json"
 mkdir -p docs
-WORK="$WORK" OUT="$PWD/docs/window.png" HOME="$WORK" \
-  xvfb-run -a -s "-screen 0 1000x1000x24" "$WORK/window.sh"
+# Each picture from the same start: name, screen size, DPI.
+for shot in "window 1000x1000 96" "window-1366x768 1366x768 96" "window-1920x1080 1920x1080 96" \
+            "window-192dpi 1920x1080 192"; do
+  read -r name screen dpi <<<"$shot"
+  WORK="$WORK" OUT="$PWD/docs/$name.png" HOME="$WORK" \
+    xvfb-run -a -s "-screen 0 ${screen}x24 -dpi $dpi" "$WORK/window.sh"
+done
 
 # The live preview: a real conversion in a real terminal, captured mid-way.
 SOCKET="ostrimo-screenshots-$$"
@@ -94,4 +104,4 @@ tmux -L "$SOCKET" kill-server
 # From the conversion's header on; the banner above it is the same on every run.
 sed -n '/\[>\] Converting:/,$p' "$WORK/preview.ansi" > "$WORK/preview-part.ansi"
 python3 scripts/ansi_picture.py "$WORK/preview-part.ansi" docs/preview.png
-echo "Wrote docs/window.png and docs/preview.png"
+echo "Wrote docs/window*.png and docs/preview.png"
