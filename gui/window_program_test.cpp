@@ -22,7 +22,9 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(WindowProgramTest, StartedWithoutArgumentsItShowsTheThemedWindowAndEndsWithStatusZeroWhenClosed) {
-  ostrimo::testing::XvfbDisplay display;
+  // At 96 DPI (Tk scaling 4/3) the window opens at its designed size; it grows with
+  // larger scalings (window_geometry_test, window_fit_test).
+  ostrimo::testing::XvfbDisplay display(1024, 1024, 96);
   ostrimo::testing::ProgramSandbox sandbox;
   platform::ChildProcess program;
   platform::ChildOptions options;

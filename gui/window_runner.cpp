@@ -40,10 +40,11 @@ class ProgressPoster final : public ProgressSink {
   }
   void on_progress(const Progress& progress) override {
     if (!duration_ || *duration_ == 0) return;
+    // The "-progress" lines carry no speed: the last one ffmpeg's status lines gave holds.
+    if (progress.speed) speed_ = progress.speed;
     {
       std::lock_guard lock(shared_->mutex);
-      shared_->latest = {std::min(progress.seconds / *duration_ * 100.0, 100.0), progress.seconds, *duration_,
-                         progress.speed};
+      shared_->latest = {std::min(progress.seconds / *duration_ * 100.0, 100.0), progress.seconds, *duration_, speed_};
     }
     if (shared_->waiting.exchange(true)) return;
     post_([shared = shared_](ConversionView& view) {
@@ -64,6 +65,7 @@ class ProgressPoster final : public ProgressSink {
     std::atomic<bool> waiting{false};
   };
   std::optional<double> duration_;
+  std::optional<double> speed_;
   const Post& post_;
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };

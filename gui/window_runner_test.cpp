@@ -110,6 +110,16 @@ struct ArgumentCase {
   std::string output;  // file name in the input's folder
 };
 
+TEST(WindowProgressTest, TheLineUnderTheBarGivesElapsedTimeTimeLeftAndSpeed) {
+  const std::string dot = " \u00b7 ";
+  EXPECT_EQ(progress_details_text({50, 5, 10, 2.0}, 3), "Elapsed 0:03" + dot + "Time left 0:03" + dot + "Speed 2x");
+  EXPECT_EQ(progress_details_text({50, 5, 10, std::nullopt}, 6), "Elapsed 0:06" + dot + "Time left 0:06")
+      << "at the pace so far without ffmpeg's speed";
+  EXPECT_EQ(progress_details_text({0, 0, 10, std::nullopt}, 1), "Elapsed 0:01" + dot + "Time left --:--");
+  EXPECT_EQ(progress_details_text({10, 360, 3960, 0.5}, 3725), "Elapsed 1:02:05" + dot + "Time left 2:00:00" + dot +
+                                                                   "Speed 0.5x");
+}
+
 TEST_F(WindowRunnerTest, TheArgumentListIsComposedFromTheFieldsAsFfmpegReceivesIt) {
   start(R"({"custom_profiles": {"Audio Only": [{"name": "Voice", "video_codec": "", "crf": "", "preset": "",
       "audio_codec": "libopus", "audio_bitrate": " 48k ", "extra_params": [], "description": "Custom profile: Voice"}]}})");
@@ -458,11 +468,14 @@ TEST_F(WindowRunnerTest, ARealConversionOfAnOddSizedClipMovesTheBarAndSaysTheCop
   EXPECT_GT(fs::file_size(media / "odd_converted.mp4"), 1000u);
   expect_idle_controls(true);
   // Elapsed time, time left and ffmpeg's speed were shown under the bar on the way.
-  const bool timed = std::any_of(details.begin(), details.end(), [](const std::string& text) {
-    return text.rfind("Elapsed ", 0) == 0 && text.find("Time left ") != std::string::npos &&
-           text.find("--:--") == std::string::npos && text.find("Speed ") != std::string::npos;
-  });
-  EXPECT_TRUE(timed) << ::testing::PrintToString(details);
+  const auto shows = [&](const char* part) {
+    return std::any_of(details.begin(), details.end(), [&](const std::string& text) {
+      return text.rfind("Elapsed ", 0) == 0 && text.find(part) != std::string::npos &&
+             text.find("--:--") == std::string::npos;
+    });
+  };
+  EXPECT_TRUE(shows("Time left ")) << ::testing::PrintToString(details);
+  EXPECT_TRUE(shows("Speed ")) << ::testing::PrintToString(details);
   ASSERT_FALSE(details.empty());
   EXPECT_EQ(details.back().rfind("Finished in ", 0), 0u) << details.back();
 }
