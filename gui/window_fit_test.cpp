@@ -10,6 +10,7 @@
 
 #include "gui/main_window.hpp"
 #include "gui/file_browser.hpp"
+#include "platform/host_system.hpp"
 #include "testing/program_sandbox.hpp"
 #include "testing/scripted_dialogs.hpp"
 #include "testing/xvfb_display.hpp"
@@ -57,6 +58,7 @@ class WindowFit : public ::testing::TestWithParam<Screen> {
 };
 
 TEST_P(WindowFit, TheWindowFitsTheScreenAndConvertIsReachedByWheelPointerAndKeyboard) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "the screens are private X servers of a chosen size and DPI";
   const Screen screen = GetParam();
   display.emplace(screen.width, screen.height, screen.dpi);
   testing::set_home_folder(home.path());
