@@ -12,7 +12,7 @@
 #include "gui/file_browser.hpp"
 #include "platform/host_system.hpp"
 #include "testing/program_sandbox.hpp"
-#include "testing/scripted_dialogs.hpp"
+#include "gui/tk/scripted_dialogs.hpp"
 #include "testing/xvfb_display.hpp"
 
 namespace ostrimo::gui {

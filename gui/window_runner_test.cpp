@@ -436,13 +436,15 @@ TEST_F(WindowRunnerTest, AHangingProbeNeitherStopsTheConversionNorHoldsUpClosing
   }
   ASSERT_FALSE(sandbox.calls("ffprobe").empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  dialogs.yes_no_answers = {true};  // "Stop it and quit?"
   const auto closing = std::chrono::steady_clock::now();
   session->must({"close_window"});
   EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(3)) << "the probe was waited out";
   EXPECT_FALSE(session->main_window_exists());
   EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
   session->update();
-  EXPECT_TRUE(dialogs.take_shown().empty());
+  EXPECT_EQ(dialogs.take_shown(), (std::vector<ShownDialog>{{"yes_no", "Conversion Running",
+                                                              "A conversion is running. Stop it and quit?"}}));
 }
 
 TEST_F(WindowRunnerTest, ARealConversionOfAnOddSizedClipMovesTheBarAndSaysTheCopyWasPadded) {
