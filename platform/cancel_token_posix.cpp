@@ -1,7 +1,8 @@
 #include "platform/cancel_token.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/posix_descriptors.hpp"
 
 namespace ostrimo::platform {
 
@@ -9,7 +10,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "cancel() must be usable i
 
 CancelToken::CancelToken() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+  if (open_pipe(fds, true)) {
     wake_read_ = fds[0];
     wake_write_ = fds[1];
   }
