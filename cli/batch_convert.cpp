@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "catalogue/output_files.hpp"
@@ -24,7 +25,7 @@
 namespace ostrimo::cli {
 namespace {
 
-const std::string SEPARATOR(60, '=');
+constexpr std::string_view SEPARATOR = "============================================================";
 
 // Status of a batch cut short by Ctrl+C: the items in progress have reported their
 // cancellation, and nothing more runs or prints.
