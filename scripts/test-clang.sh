@@ -13,7 +13,9 @@ BUILD=${CLANG_BUILD_DIR:-build-clang}
 jobs=$(nproc)
 start=$SECONDS
 
-CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release \
+# -O1: this build checks that the code compiles, links and passes with another compiler
+# and C++ library; full optimisation would only lengthen the leg.
+CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" \
   -DCMAKE_CXX_FLAGS="-stdlib=libc++" -DCMAKE_EXE_LINKER_FLAGS="-stdlib=libc++" \
   -DCMAKE_SHARED_LINKER_FLAGS="-stdlib=libc++" -DOSTRIMO_GTEST_SOURCE=/usr/src/googletest \
   -DOSTRIMO_BUILD_BENCH=OFF -DOSTRIMO_PORTABLE_POSIX=ON "${CMAKE_LAUNCHER[@]}" >/dev/null
