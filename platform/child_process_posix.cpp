@@ -260,7 +260,17 @@ int ChildProcess::wait(const CancelToken* cancel) {
       pollfd fds[1] = {{child_fd, POLLIN, 0}};
       if (::poll(fds, 1, left) > 0) break;
     }
-    if (child_fd >= 0) ::close(child_fd);
+    if (child_fd >= 0) {
+      ::close(child_fd);
+    } else {
+      // Without such a descriptor: look now and then until it ends or its time is up.
+      siginfo_t info{};
+      while (child.milliseconds_to_deadline() >= 0 &&
+             ::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+             info.si_pid == 0) {
+        ::usleep(20000);
+      }
+    }
   }
   if (cancel) {
     // A descriptor that becomes readable when the child ends, so the wait can also
