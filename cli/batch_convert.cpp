@@ -232,7 +232,7 @@ void choose_shard(Batch& batch, const BatchSettings& settings) {
 int job_count(const Batch& batch, const BatchSettings& settings) {
   int jobs = settings.jobs;
   if (jobs == 0) {
-    std::vector<const ProfileRecord*> profiles;
+    std::vector<const CatalogueRecord*> profiles;
     for (std::size_t position : batch.chosen) {
       const ConversionRequest& request = batch.inputs[position].request;
       profiles.push_back(FORMATS.find_profile(request.format_name, request.profile_name));
