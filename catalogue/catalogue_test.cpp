@@ -66,14 +66,15 @@ TEST(Catalogue, RecordsHoldTheirExactValues) {
   ASSERT_NE(archival, nullptr);
   EXPECT_EQ(archival->audio_codec, "flac");
   EXPECT_EQ(archival->audio_bitrate, "");
-  EXPECT_EQ(archival->extra_params,
+  EXPECT_EQ(std::vector<std::string>(archival->extra_params.begin(), archival->extra_params.end()),
             (std::vector<std::string>{"-movflags", "+faststart", "-tag:v", "hvc1", "-pix_fmt", "yuv420p10le",
                                       "-x265-params", "profile=main10", "-strict", "experimental"}));
   const auto* copy = FORMATS.find_profile("MKV", "Copy Streams");
   EXPECT_EQ(copy->crf, "");
   EXPECT_EQ(copy->preset, "");
   const auto* vp9 = FORMATS.find_profile("WebM", "Balanced VP9");
-  EXPECT_EQ(vp9->extra_params, (std::vector<std::string>{"-b:v", "0", "-row-mt", "1"}));
+  EXPECT_EQ(std::vector<std::string>(vp9->extra_params.begin(), vp9->extra_params.end()),
+            (std::vector<std::string>{"-b:v", "0", "-row-mt", "1"}));
   EXPECT_EQ(vp9->description, "Good quality/speed balance");
 }
 

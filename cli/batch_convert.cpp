@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "catalogue/output_files.hpp"
@@ -24,7 +25,7 @@
 namespace ostrimo::cli {
 namespace {
 
-const std::string SEPARATOR(60, '=');
+constexpr std::string_view SEPARATOR = "============================================================";
 
 // Status of a batch cut short by Ctrl+C: the items in progress have reported their
 // cancellation, and nothing more runs or prints.
@@ -231,7 +232,7 @@ void choose_shard(Batch& batch, const BatchSettings& settings) {
 int job_count(const Batch& batch, const BatchSettings& settings) {
   int jobs = settings.jobs;
   if (jobs == 0) {
-    std::vector<const ProfileRecord*> profiles;
+    std::vector<const CatalogueRecord*> profiles;
     for (std::size_t position : batch.chosen) {
       const ConversionRequest& request = batch.inputs[position].request;
       profiles.push_back(FORMATS.find_profile(request.format_name, request.profile_name));

@@ -46,7 +46,7 @@ std::vector<ProfileCase> all_cases() {
   std::vector<ProfileCase> cases;
   for (const auto& format : FORMATS) {
     for (const auto& profile : format.profiles) {
-      cases.push_back({format.name, profile.name, is_slow(profile.name) ? "tiny" : "small"});
+      cases.push_back({std::string(format.name), std::string(profile.name), is_slow(std::string(profile.name)) ? "tiny" : "small"});
     }
   }
   // Footage with an odd picture height, for each encoder that wants even sizes.

@@ -24,7 +24,7 @@ void list_profiles(const std::string& format_name) {
   }
   fmt::print("\n[*] Profiles for {}:\n\n", format_name);
   for (const auto& profile : format->profiles) {
-    const std::string& description = profile.record.description;
+    const std::string_view description = profile.record.description;
     fmt::print("  * {:25} - {}\n", profile.name, description.empty() ? "No description" : description);
   }
   fmt::print("\n");

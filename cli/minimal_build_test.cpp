@@ -14,7 +14,7 @@ class MinimalBuild : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(testing::minimal_build_dir() / "ostrimo")) {
-      GTEST_SKIP() << "no minimal build at " << testing::minimal_build_dir() << " (scripts/setup.sh makes it)";
+      GTEST_SKIP() << "no minimal build at " << testing::minimal_build_dir() << " (scripts/test.sh makes it)";
     }
     sandbox.emplace(std::vector<std::string>{"ostrimo"}, testing::minimal_build_dir());
   }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include <system_error>
 
 namespace ostrimo {
@@ -64,12 +66,40 @@ std::string fixed_text(double value, int decimals) {
 
 std::string percent_text(double ratio) { return fixed_text(ratio * 100.0, 1) + "%"; }
 
+namespace {
+
+// Reads an unsigned decimal number whose form has been checked ("12", "1.5e-3", ".5",
+// "5."). Gives false when the text does not end with the number. Out of range goes to
+// infinity or zero, as strtod does.
+bool read_checked_decimal(std::string_view text, double& value) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (res.ec == std::errc::result_out_of_range) {
+    value = std::strtod(std::string(text).c_str(), nullptr);
+    return true;
+  }
+  return res.ec == std::errc() && res.ptr == text.data() + text.size();
+#else
+  // C++ libraries without from_chars for floating point (libc++ before 20): strtod,
+  // with the point spelled as the current locale spells it.
+  std::string spelled(text);
+  const std::string_view point = std::localeconv()->decimal_point;
+  if (const auto dot = spelled.find('.'); dot != std::string::npos && point != ".") spelled.replace(dot, 1, point);
+  char* end = nullptr;
+  value = std::strtod(spelled.c_str(), &end);
+  return end == spelled.c_str() + spelled.size();
+#endif
+}
+
+}  // namespace
+
 double round_decimals(double value, int decimals) {
   if (!std::isfinite(value)) return value;
   const std::string text = fixed_text(value, decimals);
   double rounded = 0.0;
-  std::from_chars(text.data(), text.data() + text.size(), rounded);
-  return rounded;
+  const bool negative = !text.empty() && text[0] == '-';
+  read_checked_decimal(std::string_view(text).substr(negative ? 1 : 0), rounded);
+  return negative ? -rounded : rounded;
 }
 
 bool parse_decimal(const std::string& text, double& value) {
@@ -101,13 +131,7 @@ bool parse_decimal(const std::string& text, double& value) {
     ++from;
   }
   double parsed = 0.0;
-  auto res = std::from_chars(text.data() + from, text.data() + end, parsed);
-  if (res.ec == std::errc::result_out_of_range) {
-    // Overflow to infinity, underflow to zero, as strtod does.
-    parsed = std::strtod(std::string(text.data() + from, text.data() + end).c_str(), nullptr);
-  } else if (res.ec != std::errc() || res.ptr != text.data() + end) {
-    return false;
-  }
+  if (!read_checked_decimal(std::string_view(text).substr(from, end - from), parsed)) return false;
   value = negative ? -parsed : parsed;
   return true;
 }

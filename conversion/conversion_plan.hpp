@@ -15,7 +15,7 @@ struct ConversionPlan {
   std::string input;   // normal form of the input path
   std::string output;  // normal form of the output path
   const FormatEntry* format = nullptr;
-  const ProfileRecord* profile = nullptr;
+  const CatalogueRecord* profile = nullptr;
   std::vector<std::string> args;  // ffmpeg's argument list, "ffmpeg" first
   SourceFitNotes source_notes;    // what fitting the list to the input's streams left out
 };

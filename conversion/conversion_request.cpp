@@ -14,7 +14,7 @@ Result<CatalogueChoice, RequestFault> check_request(const ConversionRequest& req
   if (!path_exists(request.input)) return failure(RequestFault::input_not_found);
   const FormatEntry* format = FORMATS.find(request.format_name);
   if (!format) return failure(RequestFault::unknown_format);
-  const ProfileRecord* profile = format->find_profile(request.profile_name);
+  const CatalogueRecord* profile = format->find_profile(request.profile_name);
   if (!profile) return failure(RequestFault::unknown_profile);
   return CatalogueChoice{format, profile};
 }

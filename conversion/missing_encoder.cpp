@@ -113,7 +113,7 @@ std::vector<std::string> runnable_profiles(const FormatEntry& format, const std:
   for (const auto& profile : format.profiles) {
     const auto needed = profile_encoders(profile.record);
     if (std::all_of(needed.begin(), needed.end(), [&](const std::string& name) { return can_encode(encoders, name); })) {
-      names.push_back(profile.name);
+      names.emplace_back(profile.name);
     }
   }
   return names;

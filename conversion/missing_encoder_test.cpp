@@ -136,7 +136,7 @@ TEST(MissingEncoderTest, DebiansFfmpegCanRunEveryProfile) {
   ASSERT_TRUE(encoders.has_value());
   for (const auto& format : FORMATS) {
     Names all;
-    for (const auto& profile : format.profiles) all.push_back(profile.name);
+    for (const auto& profile : format.profiles) all.emplace_back(profile.name);
     EXPECT_EQ(runnable_profiles(format, *encoders), all) << format.name;
   }
 }

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto key : {LAST_PATH, LAST_FORMAT, LAST_PROFILE}) (void)settings.text(key);
 
   // A profile added to the first format is found, then gone with its name.
-  const std::string format = ostrimo::FORMATS.begin()->name;
+  const std::string format(ostrimo::FORMATS.begin()->name);
   const std::string name = "fuzz profile";
   const CodecFields fields{"libx264", "23", "fast", "aac", "128k"};
   if (settings.add_custom_profile(format, name, fields)) {

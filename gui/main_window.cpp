@@ -186,7 +186,7 @@ void MainWindow::build_format_section() {
   build_section(".main.format", "Output Format:");
   tk_.set_var(V::format_var, app_settings_.text(LAST_FORMAT).value_or("MP4"));
   tk::Words names{"list"};
-  for (const FormatEntry& format : FORMATS) names.push_back(format.name);
+  for (const FormatEntry& format : FORMATS) names.emplace_back(format.name);
   tk_.must({"ttk::combobox", W::format_dropdown, "-textvariable", V::format_var, "-values", tk_.must(names),
             "-state", "readonly", "-width", "70"});
   tk_.must({"pack", W::format_dropdown, "-fill", "x"});
@@ -346,7 +346,7 @@ void MainWindow::on_format_change() {
     const bool listed = std::find(names.begin() + 1, names.end(), remembered) != names.end();
     set(V::profile_var, listed ? remembered : names[1]);
   }
-  set(V::output_filename_var, stem_of(get(V::output_filename_var)) + format->extension);
+  set(V::output_filename_var, stem_of(get(V::output_filename_var)) + std::string(format->extension));
 }
 
 void MainWindow::on_profile_change() {

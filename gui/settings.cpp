@@ -267,7 +267,7 @@ std::vector<DisplayedProfile> get_all_profiles(const AppSettings& settings, std:
   std::vector<DisplayedProfile> profiles;
   const FormatEntry* format = FORMATS.find(format_name);
   if (!format) return profiles;
-  for (const Profile& profile : format->profiles) profiles.push_back({profile.name, profile.record});
+  for (const Profile& profile : format->profiles) profiles.push_back({std::string(profile.name), profile.record});
   // Custom display names never equal a catalogue name (those lack the prefix), so only
   // custom entries can repeat.
   std::unordered_map<std::string, std::size_t> custom_places;
@@ -287,8 +287,8 @@ std::optional<ProfileRecord> find_profile(const AppSettings& settings, std::stri
   const FormatEntry* format = FORMATS.find(format_name);
   if (!format) return std::nullopt;
   if (!is_custom_display_name(display_name)) {
-    const ProfileRecord* record = format->find_profile(display_name);
-    return record ? std::optional(*record) : std::nullopt;
+    const CatalogueRecord* record = format->find_profile(display_name);
+    return record ? std::optional<ProfileRecord>(*record) : std::nullopt;
   }
   return settings.last_custom_profile(format_name, stored_profile_name(display_name));
 }

@@ -25,7 +25,7 @@ std::vector<std::string> display_names(const std::vector<DisplayedProfile>& prof
 
 std::vector<std::string> mp4_names_then(std::vector<std::string> custom) {
   std::vector<std::string> names;
-  for (const Profile& profile : FORMATS.find("MP4")->profiles) names.push_back(profile.name);
+  for (const Profile& profile : FORMATS.find("MP4")->profiles) names.emplace_back(profile.name);
   names.insert(names.end(), custom.begin(), custom.end());
   return names;
 }

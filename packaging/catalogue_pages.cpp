@@ -42,9 +42,9 @@ std::string bash_completion() {
   std::vector<std::string> all_profiles;
   std::string profile_cases;
   for (const auto& format : FORMATS) {
-    formats.push_back(format.name);
+    formats.emplace_back(format.name);
     std::vector<std::string> profiles;
-    for (const auto& profile : format.profiles) profiles.push_back(profile.name);
+    for (const auto& profile : format.profiles) profiles.emplace_back(profile.name);
     all_profiles.insert(all_profiles.end(), profiles.begin(), profiles.end());
     profile_cases += fmt::format("    {}) _ostrimo_words=({}) ;;\n", quoted(format.name), quoted_list(profiles));
   }

@@ -1,8 +1,9 @@
 #include "platform/cancel_token.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+#include "platform/posix_descriptors.hpp"
 
 namespace ostrimo::platform {
 
@@ -10,7 +11,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "cancel() must be usable i
 
 CancelToken::CancelToken() {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+  if (open_pipe(fds, true)) {
     wake_read_ = fds[0];
     wake_write_ = fds[1];
   }

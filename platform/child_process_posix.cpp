@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <utility>
 
 #include "platform/error_text.hpp"
+#include "platform/posix_descriptors.hpp"
 
 extern char** environ;
 
@@ -64,7 +64,7 @@ struct Pipe {
   int write_end = -1;
   bool open() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (!open_pipe(fds, false)) return false;
     read_end = fds[0];
     write_end = fds[1];
     return true;
@@ -274,17 +274,27 @@ int ChildProcess::wait(const CancelToken* cancel) {
   child.drain_captures(out_, err_, cancel);
   if (!cancel && child.milliseconds_to_deadline() >= 0) {
     // No captured stream told us that the child ended: watch it up to the time limit.
-    const int child_fd = static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0));
+    const int child_fd = open_exit_watch(child.pid);
     for (int left; child_fd >= 0 && (left = child.milliseconds_to_deadline()) >= 0;) {
       pollfd fds[1] = {{child_fd, POLLIN, 0}};
       if (::poll(fds, 1, left) > 0) break;
     }
-    if (child_fd >= 0) ::close(child_fd);
+    if (child_fd >= 0) {
+      ::close(child_fd);
+    } else {
+      // Without such a descriptor: look now and then until it ends or its time is up.
+      siginfo_t info{};
+      while (child.milliseconds_to_deadline() >= 0 &&
+             ::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+             info.si_pid == 0) {
+        ::usleep(20000);
+      }
+    }
   }
   if (cancel) {
     // A descriptor that becomes readable when the child ends, so the wait can also
-    // watch the token; without one (kernels before 5.3) look now and then.
-    const int child_fd = static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0));
+    // watch the token; without one (older kernels, other systems) look now and then.
+    const int child_fd = open_exit_watch(child.pid);
     if (child_fd >= 0) {
       child.wait_readable(child_fd, cancel);
       ::close(child_fd);

@@ -8,34 +8,14 @@
 #include <filesystem>
 #include <system_error>
 
-#ifdef __APPLE__
-#include <mach-o/dyld.h>
-#endif
-
 namespace ostrimo::platform {
 
-std::string executable_path() {
-  std::error_code error;
-#ifdef __APPLE__
-  char buf[4096];
-  uint32_t size = sizeof buf;
-  return _NSGetExecutablePath(buf, &size) == 0 ? std::string(buf) : std::string();
-#else
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : exe.string();
-#endif
-}
+// executable_path() comes from executable_path_<system>.cpp.
 
 std::string executable_directory() {
   std::error_code error;
-#ifdef __APPLE__
-  char buf[4096];
-  uint32_t size = sizeof buf;
-  std::filesystem::path exe = _NSGetExecutablePath(buf, &size) == 0 ? buf : "";
-#else
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-#endif
-  if (exe.empty() || error) return std::filesystem::current_path(error).string();
+  const std::filesystem::path exe = executable_path();
+  if (exe.empty()) return std::filesystem::current_path(error).string();
   return exe.parent_path().string();
 }
 

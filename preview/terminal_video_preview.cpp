@@ -15,17 +15,20 @@ namespace {
 
 constexpr std::string_view CLEAR_SCREEN = "\x1b[2J\x1b[H";
 
-Palette palette_of(std::string_view ascii) {
-  Palette palette;
-  for (char c : ascii) palette.emplace_back(1, c);
+// One palette entry per character of an ASCII text, at compile time.
+template <std::size_t N>
+constexpr std::array<std::string_view, N - 1> palette_of(const char (&ascii)[N]) {
+  std::array<std::string_view, N - 1> palette{};
+  for (std::size_t i = 0; i + 1 < N; ++i) palette[i] = std::string_view(ascii + i, 1);
   return palette;
 }
 
-// The shade palettes only when the terminal's encoding can show them; asked once.
-const Palette& shaded_or_simple(const Palette& shaded) {
-  static const bool can_show_shades = platform::stdout_can_encode_shades();
-  return can_show_shades ? shaded : CHARS_SIMPLE;
-}
+constexpr auto SIMPLE = palette_of(" .:-=+*#%@");
+constexpr auto DETAILED =
+    palette_of(" .'`^\",:;Il!i><~+_-?][}{1)(|\\/tfjrxnuvczXYUJCLQ0OZmwqpdbkhao*#MW&8%B@$");
+constexpr std::string_view BLOCKS[] = {" ", "\u2591", "\u2592", "\u2593", "\u2588"};
+constexpr std::string_view UNICODE_SHADES[] = {" ",      "\u2581", "\u2582", "\u2583", "\u2584",
+                                               "\u2585", "\u2586", "\u2587", "\u2588"};
 
 void print(std::string_view text) { platform::write_stdout(text); }
 
@@ -67,12 +70,15 @@ ShowOutcome play_frames(const std::string& video_file, double start_time, double
 
 }  // namespace
 
-const Palette CHARS_SIMPLE = palette_of(" .:-=+*#%@");
-const Palette CHARS_DETAILED =
-    palette_of(" .'`^\",:;Il!i><~+_-?][}{1)(|\\/tfjrxnuvczXYUJCLQ0OZmwqpdbkhao*#MW&8%B@$");
-const Palette CHARS_BLOCKS = shaded_or_simple({" ", "\u2591", "\u2592", "\u2593", "\u2588"});
-const Palette CHARS_UNICODE = shaded_or_simple(
-    {" ", "\u2581", "\u2582", "\u2583", "\u2584", "\u2585", "\u2586", "\u2587", "\u2588"});
+constinit const Palette CHARS_SIMPLE(SIMPLE);
+constinit const Palette CHARS_DETAILED(DETAILED);
+constinit const Palette CHARS_BLOCKS(BLOCKS);
+constinit const Palette CHARS_UNICODE(UNICODE_SHADES);
+
+Palette shaded_or_simple(Palette shaded) {
+  static const bool can_show_shades = platform::stdout_can_encode_shades();
+  return can_show_shades ? shaded : CHARS_SIMPLE;
+}
 
 platform::TerminalSize get_terminal_size() {
   if (const auto size = platform::terminal_size()) return {size->columns, size->lines - 2};
@@ -92,7 +98,7 @@ std::string pixels_to_ascii(std::string_view pixel_data, int width, int height, 
   const auto cells = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   if (pixel_data.size() != cells) return {};
   // index = p / 256 * n, truncated and capped; p * n / 256 is exact in integers.
-  std::array<const std::string*, 256> glyph{};
+  std::array<const std::string_view*, 256> glyph{};
   const std::size_t n = chars.size();
   for (std::size_t p = 0; p < 256; ++p) glyph[p] = &chars[std::min(p * n / 256, n - 1)];
   std::string text;

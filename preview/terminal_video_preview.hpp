@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,17 +14,21 @@
 namespace ostrimo::terminal_video_preview {
 
 // A character palette from the lightest character (a blank) to the densest; each entry
-// is one character as UTF-8.
-using Palette = std::vector<std::string>;
+// is one character as UTF-8. The palettes below are constant data.
+using Palette = std::span<const std::string_view>;
 
 // " .:-=+*#%@"
 extern const Palette CHARS_SIMPLE;
 // 70 characters from " " to "$".
 extern const Palette CHARS_DETAILED;
-// " ░▒▓█", or CHARS_SIMPLE when standard output cannot show "░" (decided at start-up).
+// " ░▒▓█"
 extern const Palette CHARS_BLOCKS;
-// " ▁▂▃▄▅▆▇█", or CHARS_SIMPLE when standard output cannot show "░".
+// " ▁▂▃▄▅▆▇█"
 extern const Palette CHARS_UNICODE;
+
+// A shade palette when standard output can show "░", else CHARS_SIMPLE (asked once,
+// on the first call).
+Palette shaded_or_simple(Palette shaded);
 
 // Frame area of the terminal on standard output: its columns and its lines minus 2
 // (room for the line under the frame); 80 x 24 when it has no terminal.

@@ -9,26 +9,27 @@
 namespace ostrimo::terminal_video_preview {
 namespace {
 
-const Palette UNICODE_SHADES = {" ", "\u2581", "\u2582", "\u2583", "\u2584", "\u2585", "\u2586", "\u2587", "\u2588"};
+using Texts = std::vector<std::string_view>;
+const Texts UNICODE_SHADES = {" ", "\u2581", "\u2582", "\u2583", "\u2584", "\u2585", "\u2586", "\u2587", "\u2588"};
+
+Texts texts(Palette palette) { return Texts(palette.begin(), palette.end()); }
 
 std::string one_sample(int sample, const Palette& chars = CHARS_SIMPLE) {
   return pixels_to_ascii(std::string(1, static_cast<char>(sample)), 1, 1, chars);
 }
 
 TEST(GreyPalettes, HoldTheirCharactersLightestFirst) {
-  EXPECT_EQ(CHARS_SIMPLE, (Palette{" ", ".", ":", "-", "=", "+", "*", "#", "%", "@"}));
+  EXPECT_EQ(texts(CHARS_SIMPLE), (Texts{" ", ".", ":", "-", "=", "+", "*", "#", "%", "@"}));
   ASSERT_EQ(CHARS_DETAILED.size(), 70u);
   std::string detailed;
   for (const auto& c : CHARS_DETAILED) detailed += c;
   EXPECT_EQ(detailed, R"x( .'`^",:;Il!i><~+_-?][}{1)(|\/tfjrxnuvczXYUJCLQ0OZmwqpdbkhao*#MW&8%B@$)x");
-  // The shade palettes exist only where standard output can show them.
-  if (platform::stdout_can_encode_shades()) {
-    EXPECT_EQ(CHARS_UNICODE, UNICODE_SHADES);
-    EXPECT_EQ(CHARS_BLOCKS, (Palette{" ", "\u2591", "\u2592", "\u2593", "\u2588"}));
-  } else {
-    EXPECT_EQ(CHARS_UNICODE, CHARS_SIMPLE);
-    EXPECT_EQ(CHARS_BLOCKS, CHARS_SIMPLE);
-  }
+  EXPECT_EQ(texts(CHARS_UNICODE), UNICODE_SHADES);
+  EXPECT_EQ(texts(CHARS_BLOCKS), (Texts{" ", "\u2591", "\u2592", "\u2593", "\u2588"}));
+  // The shade palettes are used only where standard output can show them.
+  const bool shades = platform::stdout_can_encode_shades();
+  EXPECT_EQ(texts(shaded_or_simple(CHARS_UNICODE)), shades ? UNICODE_SHADES : texts(CHARS_SIMPLE));
+  EXPECT_EQ(texts(shaded_or_simple(CHARS_BLOCKS)), texts(shades ? CHARS_BLOCKS : CHARS_SIMPLE));
 }
 
 TEST(PixelsToAscii, MapsSamplesByPaletteLength) {
@@ -41,8 +42,8 @@ TEST(PixelsToAscii, MapsSamplesByPaletteLength) {
       {51, &CHARS_SIMPLE, "."},         {52, &CHARS_SIMPLE, ":"},          {76, &CHARS_SIMPLE, ":"},
       {77, &CHARS_SIMPLE, "-"},         {127, &CHARS_SIMPLE, "="},         {128, &CHARS_SIMPLE, "+"},
       {179, &CHARS_SIMPLE, "*"},        {180, &CHARS_SIMPLE, "#"},         {230, &CHARS_SIMPLE, "%"},
-      {231, &CHARS_SIMPLE, "@"},        {255, &CHARS_SIMPLE, "@"},         {28, &UNICODE_SHADES, " "},
-      {29, &UNICODE_SHADES, "\u2581"},  {255, &UNICODE_SHADES, "\u2588"},  {0, &CHARS_DETAILED, " "},
+      {231, &CHARS_SIMPLE, "@"},        {255, &CHARS_SIMPLE, "@"},         {28, &CHARS_UNICODE, " "},
+      {29, &CHARS_UNICODE, "\u2581"},  {255, &CHARS_UNICODE, "\u2588"},  {0, &CHARS_DETAILED, " "},
       {255, &CHARS_DETAILED, "$"},      {128, &CHARS_DETAILED, "n"},
   };
   for (const auto& c : cases) {

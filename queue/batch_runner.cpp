@@ -119,9 +119,9 @@ RunTally run_queue(BatchQueue& queue, const ItemWork& work, const RunnerSettings
   return run.tally();
 }
 
-int automatic_job_count(unsigned cores, const std::vector<const ProfileRecord*>& profiles) {
+int automatic_job_count(unsigned cores, const std::vector<const CatalogueRecord*>& profiles) {
   const int all = static_cast<int>(std::max(cores, 1u));
-  const bool video_encoder = std::any_of(profiles.begin(), profiles.end(), [](const ProfileRecord* profile) {
+  const bool video_encoder = std::any_of(profiles.begin(), profiles.end(), [](const CatalogueRecord* profile) {
     return profile && std::find(std::begin(SINGLE_CORE_VIDEO_CODECS), std::end(SINGLE_CORE_VIDEO_CODECS),
                                 profile->video_codec) == std::end(SINGLE_CORE_VIDEO_CODECS);
   });

@@ -66,6 +66,6 @@ RunTally run_queue(BatchQueue& queue, const ItemWork& work, const RunnerSettings
 // when no profile runs a video encoder of its own (audio only, stream copies, GIF,
 // PNG and TIFF pictures, whose encoders use one core each), else half the cores, since
 // x264, x265, VP9 and ProRes spread one encode over several cores. At least 1.
-int automatic_job_count(unsigned cores, const std::vector<const ProfileRecord*>& profiles);
+int automatic_job_count(unsigned cores, const std::vector<const CatalogueRecord*>& profiles);
 
 }  // namespace ostrimo

@@ -126,14 +126,14 @@ TEST_F(RunnerFixture, ItemsNotPendingAreLeftAlone) {
 }
 
 TEST(AutomaticJobCount, OnePerCoreUnlessAProfileRunsAVideoEncoder) {
-  const ProfileRecord* mp3 = FORMATS.find_profile("Audio Only", "MP3 Standard");
-  const ProfileRecord* copy = FORMATS.find_profile("MKV", "Copy Streams");
-  const ProfileRecord* gif = FORMATS.find_profile("GIF", "Balanced");
-  const ProfileRecord* h264 = FORMATS.find_profile("MP4", "Fast H.264");
+  const CatalogueRecord* mp3 = FORMATS.find_profile("Audio Only", "MP3 Standard");
+  const CatalogueRecord* copy = FORMATS.find_profile("MKV", "Copy Streams");
+  const CatalogueRecord* gif = FORMATS.find_profile("GIF", "Balanced");
+  const CatalogueRecord* h264 = FORMATS.find_profile("MP4", "Fast H.264");
   ASSERT_TRUE(mp3 && copy && gif && h264);
   const struct {
     unsigned cores;
-    std::vector<const ProfileRecord*> profiles;
+    std::vector<const CatalogueRecord*> profiles;
     int jobs;
   } cases[] = {
       {8, {mp3}, 8},  {8, {mp3, copy, gif}, 8}, {8, {mp3, h264}, 4}, {2, {h264}, 1},

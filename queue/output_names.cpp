@@ -13,7 +13,7 @@ namespace {
 
 bool has_given_output(const BatchInput& item) { return item.request.output && !item.request.output->empty(); }
 
-const ProfileRecord* profile_of(const ConversionRequest& request, const FormatEntry*& format) {
+const CatalogueRecord* profile_of(const ConversionRequest& request, const FormatEntry*& format) {
   format = FORMATS.find(request.format_name);
   return format ? format->find_profile(request.profile_name) : nullptr;
 }
@@ -52,7 +52,7 @@ std::vector<OutputName> choose_output_names(const std::vector<BatchInput>& items
       continue;
     }
     const FormatEntry* format = nullptr;
-    const ProfileRecord* profile = profile_of(item.request, format);
+    const CatalogueRecord* profile = profile_of(item.request, format);
     if (!profile) continue;
     const std::string stem = inner_stem(item.request.input);
     std::string output = derived_output(item, stem, *format, *profile, output_folder);

@@ -29,7 +29,9 @@ WALL_LIMIT=${FUZZ_WALL_LIMIT:-$((4 * SECONDS_EACH + 60))}
 TIMEOUT=${FUZZ_TIMEOUT:-60}
 
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-  CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DOSTRIMO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  source scripts/build-env.sh
+  CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DOSTRIMO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "${CMAKE_LAUNCHER[@]}" >/dev/null
 fi
 if [ $# -gt 0 ]; then
   TARGETS=("$@")

@@ -55,7 +55,7 @@ echo "Windows build: $SECONDS s"
 # ours, which fails every time, still fails the leg.
 WINEPATH="$WINEPATH;$(windows_path "$WINDOWS_BUILD_DIR")" \
   TCL_LIBRARY="$(windows_path "$WINDOWS_BUILD_DIR/lib/tcl8.6")" TK_LIBRARY="$(windows_path "$WINDOWS_BUILD_DIR/lib/tk8.6")" \
-  ctest --test-dir "$WINDOWS_BUILD_DIR" --output-on-failure -j"$JOBS" --timeout 120 --repeat until-pass:3
+  scripts/ctest-timed.sh "$WINDOWS_BUILD_DIR" --output-on-failure -j"$JOBS" --timeout 120 --repeat until-pass:3
 echo "Windows tests: $SECONDS s"
 
 # The package: a zip of the programs and the Tcl/Tk files the window needs, unpacked
