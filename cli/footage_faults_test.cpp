@@ -81,7 +81,7 @@ TEST_F(FootageFaults, AStartPastTheEndIsRefusedForEveryProfile) {
   for (const auto& format : FORMATS) {
     for (const auto& profile : format.profiles) {
       const std::string start = n++ % 2 == 0 ? "20" : number_text(duration);
-      const auto result = ostrimo({clip.string(), "-f", format.name, "-p", profile.name, "-s", start});
+      const auto result = ostrimo({clip.string(), "-f", std::string(format.name), "-p", std::string(profile.name), "-s", start});
       EXPECT_EQ(result.status, 1) << format.name << " / " << profile.name << result.out;
       EXPECT_NE(result.out.find(refusal), std::string::npos) << format.name << " / " << profile.name << result.out;
       EXPECT_EQ(result.out.find("[...] Processing"), std::string::npos) << result.out;
@@ -133,7 +133,7 @@ TEST_F(FootageFaults, H264FromTenBitOr444SourcesIsPlain420) {
         if (profile.record.video_codec != "libx264") continue;
         const fs::path output =
             sandbox.path() / fmt::format("{}-{}{}", input.stem().string(), n++, output_extension(format, profile.record));
-        const auto result = ostrimo({input.string(), "-f", format.name, "-p", profile.name, "-o", output.string()});
+        const auto result = ostrimo({input.string(), "-f", std::string(format.name), "-p", std::string(profile.name), "-o", output.string()});
         ASSERT_EQ(result.status, 0) << result.out;
         const auto video = testing::probe_media(output, "stream=pix_fmt,profile")["streams"][0];
         EXPECT_EQ(video["pix_fmt"], "yuv420p") << format.name << " / " << profile.name << " from " << input;
@@ -235,7 +235,7 @@ TEST_F(FootageFaults, AStillBecomesAOneFrameGifInEveryProfile) {
   for (const fs::path& input : {still, one}) {
     for (const auto& profile : FORMATS.find("GIF")->profiles) {
       const fs::path output = sandbox.path() / fmt::format("frame-{}.gif", n++);
-      const auto result = ostrimo({input.string(), "-f", "GIF", "-p", profile.name, "-o", output.string()});
+      const auto result = ostrimo({input.string(), "-f", "GIF", "-p", std::string(profile.name), "-o", output.string()});
       EXPECT_EQ(result.status, 0) << profile.name << " from " << input << result.out;
       ASSERT_TRUE(fs::exists(output)) << profile.name << " from " << input;
       EXPECT_GT(fs::file_size(output), 0u) << profile.name << " from " << input;

@@ -46,7 +46,7 @@ ProfileRecord with_codecs(ProfileRecord profile, const CodecValues& codecs) {
 
 ConversionPlan plan_conversion(const ConversionRequest& request, const CatalogueChoice& choice) {
   const bool window = request.face == FacePolicy::window;
-  const ProfileRecord profile = request.codecs ? with_codecs(*choice.profile, *request.codecs) : *choice.profile;
+  const ProfileRecord profile = request.codecs ? with_codecs(choice.profile, *request.codecs) : choice.profile;
   ConversionPlan plan;
   plan.input = window ? request.input : normal_path(request.input);
   plan.format = choice.format;

@@ -15,7 +15,7 @@ struct ConversionPlan {
   std::string input;   // normal form of the input path
   std::string output;  // normal form of the output path
   const FormatEntry* format = nullptr;
-  const CatalogueRecord* profile = nullptr;
+  ProfileRecord profile;  // the chosen profile, before the window's codec fields
   std::vector<std::string> args;  // ffmpeg's argument list, "ffmpeg" first
   SourceFitNotes source_notes;    // what fitting the list to the input's streams left out
 };

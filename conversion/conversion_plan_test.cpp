@@ -119,8 +119,8 @@ std::vector<RecordedList> recorded_lists() {
 
 // The list that reaches ffmpeg for one recorded case, planned as that face plans it.
 Args planned_list(const std::string& face, const FormatEntry& format, const Profile& profile) {
-  const CatalogueChoice choice{&format, &profile.record};
-  ConversionRequest request{"/media/holiday clip.mov", std::nullopt, format.name, profile.name, {}};
+  const CatalogueChoice choice{&format, profile.record};
+  ConversionRequest request{"/media/holiday clip.mov", std::nullopt, std::string(format.name), std::string(profile.name), {}};
   if (face == "command line clip") {
     request.output = "-out/part";
     request.clip = {"00:00:02", "00:00:05", {}};
@@ -168,8 +168,8 @@ TEST(ConversionPlan, WindowFieldsOverrideTheProfile) {
   const FormatEntry& mkv = *FORMATS.find("MKV");
   const auto window_list = [](const FormatEntry& format, const std::string& profile, const CodecValues& codecs,
                               const std::string& output_name) {
-    ConversionRequest request{"in.mov", output_name, format.name, profile, {}, codecs, FacePolicy::window};
-    return plan_conversion(request, {&format, format.find_profile(profile)}).args;
+    ConversionRequest request{"in.mov", output_name, std::string(format.name), profile, {}, codecs, FacePolicy::window};
+    return plan_conversion(request, {&format, *format.find_profile(profile)}).args;
   };
   EXPECT_EQ(window_list(mp4, "Balanced H.264", {"libvpx", "23", "medium", "aac", "128k"}, "web"),
             (Args{"ffmpeg", "-i", "in.mov", "-c:v", "libvpx", "-crf", "23", "-speed", "medium", "-c:a", "aac", "-b:a",

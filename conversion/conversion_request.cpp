@@ -16,7 +16,7 @@ Result<CatalogueChoice, RequestFault> check_request(const ConversionRequest& req
   if (!format) return failure(RequestFault::unknown_format);
   const CatalogueRecord* profile = format->find_profile(request.profile_name);
   if (!profile) return failure(RequestFault::unknown_profile);
-  return CatalogueChoice{format, profile};
+  return CatalogueChoice{format, *profile};
 }
 
 bool output_exists(const std::string& output) {

@@ -55,7 +55,7 @@ enum class RequestFault { input_not_found, unknown_format, unknown_profile };
 // The format and profile a request names, once its checks have passed.
 struct CatalogueChoice {
   const FormatEntry* format = nullptr;
-  const CatalogueRecord* profile = nullptr;
+  ProfileRecord profile;  // a catalogue profile's record, or a custom one
 };
 
 // Checks, in this order, that something exists at the input, that the format is in

@@ -508,7 +508,7 @@ void MainWindow::convert_file() {
   const ConversionRequest request{input,  output_name,       format_name,
                                   get(V::profile_var), {}, codecs, FacePolicy::window,
                                   probe_streams(input, nullptr).value_or(std::vector<SourceStream>{})};
-  const ConversionPlan plan = plan_conversion(request, {format, &*profile});
+  const ConversionPlan plan = plan_conversion(request, {format, *profile});
   // Every check that can refuse comes before the question, so nobody is asked about a
   // file that would not be written anyway.
   if (!platform::program_on_search_path(FFMPEG)) {
