@@ -263,7 +263,8 @@ TEST_F(BatchRun, JobValuesBecomeTheArgumentList) {
       {{{"start", 5}, {"end", "00:00:10"}}, {"-ss", "5", "-to", "00:00:10"}, {}, "_clip.mkv"},
       {{{"end", 10.0}}, {}, {"-to", "10.0"}, "_clip.mkv"},
       {{{"duration", 1.5e1}, {"start", 2}, {"end", 10}}, {"-ss", "2"}, {"-t", "15.0"}, "_clip.mkv"},
-      {{{"start", 18446744073709551615ull}}, {"-ss", "18446744073709551615"}, {}, "_clip.mkv"},
+      // A start past the input's end is refused before anything runs; an end may lie past it.
+      {{{"end", 18446744073709551615ull}}, {}, {"-to", "18446744073709551615"}, "_clip.mkv"},
       {{{"output", nullptr}, {"preview", false}, {"preview_interval", 3}}, {}, {}, "_converted.mkv"},
       {{{"output", ""}, {"preview", 0}, {"preview_interval", 0.5}}, {}, {}, "_converted.mkv"},
       {{{"output", "given"}, {"preview", ""}, {"comment", "ignored"}}, {}, {}, ""},

@@ -237,7 +237,10 @@ bool report_outcome(TextOutput& out, const Job& job, const RunOutcome& outcome, 
 // The run as the options and the terminal want it, and its sink set up to match.
 ConversionRun describe_run(const Job& job, const ConversionRequest& request, const ConvertOptions& options,
                            const std::optional<PreviewSettings>& preview, CliSink& sink,
-                           const platform::CancelToken& cancel) {
+                           const platform::CancelToken& cancel, bool prober_answers) {
+  const auto total = [&] {
+    return clip_length(request.clip, prober_answers ? probe_duration(job.plan.input, &cancel) : std::nullopt);
+  };
   ConversionRun run;
   run.args = job.plan.args;
   run.input = job.plan.input;
@@ -247,12 +250,12 @@ ConversionRun describe_run(const Job& job, const ConversionRequest& request, con
   if (preview) {
     run.args = insert_before_output(run.args, {"-progress", "pipe:2"});
     run.progress = read_progress_pipe_line;
-    run.total_seconds = clip_length(request.clip, probe_duration(job.plan.input, &cancel));
+    run.total_seconds = total();
     sink.use_preview(*preview);
   } else if (options.progress) {
-    run.total_seconds = clip_length(request.clip, probe_duration(job.plan.input, &cancel));
+    run.total_seconds = total();
   } else if (!options.verbose && platform::stdout_is_terminal()) {
-    run.total_seconds = clip_length(request.clip, probe_duration(job.plan.input, &cancel));
+    run.total_seconds = total();
     sink.use_progress_line();
   }
   return run;
@@ -303,14 +306,19 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
     return false;
   }
   ConversionRequest probed = request;
+  // An ffprobe that ran into its time limit here is not asked again for the duration:
+  // the run goes on without a total instead of waiting out the limit once per probe.
+  const auto probe_started = Clock::now();
   probed.source_streams = probe_streams(normal_path(request.input), &context.cancel).value_or(std::vector<SourceStream>{});
+  const bool prober_answers =
+      Clock::now() - probe_started < std::chrono::duration<double>(PROBE_TIME_LIMIT_SECONDS);
   Job job{plan_conversion(probed, *choice), request.format_name, request.profile_name};
   if (output_is_input(job.plan.input, job.plan.output)) {
     out.print("[X] Error: Output file is the input file: {}\n", job.plan.output);
     return false;
   }
   if (request.clip.start.present()) {
-    const auto input_duration = probe_duration(job.plan.input, &context.cancel);
+    const auto input_duration = prober_answers ? probe_duration(job.plan.input, &context.cancel) : std::nullopt;
     if (starts_past_end(request.clip, input_duration)) {
       out.print("[X] Error: Start time is past the end of the input ({} s)\n", number_text(*input_duration));
       return false;
@@ -328,7 +336,7 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
   out.flush();
   const auto started = Clock::now();
   CliSink sink(out, options.verbose, job.plan.input, options.progress);
-  const ConversionRun run = describe_run(job, request, options, preview, sink, context.cancel);
+  const ConversionRun run = describe_run(job, request, options, preview, sink, context.cancel, prober_answers);
   RunOutcome outcome = run_conversion(run, sink, context.cancel);
   sink.finish();
   const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();

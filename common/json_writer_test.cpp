@@ -193,8 +193,7 @@ TEST(JsonWriter, AwkwardDoublesReadBackBitForBit) {
     append_number_text(line, value);
     ASSERT_EQ(line.substr(7), text);
     double parsed = 0.0;
-    const auto [end, error] = std::from_chars(line.data() + 7, line.data() + line.size(), parsed);
-    ASSERT_TRUE(error == std::errc() && end == line.data() + line.size()) << line;
+    ASSERT_TRUE(parse_decimal(line.substr(7), parsed)) << line;
     ASSERT_EQ(std::bit_cast<std::uint64_t>(parsed), bits) << line;
   }
 }

@@ -378,10 +378,10 @@ TEST_F(DrivePickerTest, DriveRowsAndThePickerReachTheOtherDrives) {
     EXPECT_EQ(tk->must({browser->drive_picker_list, "curselection"}), "1");
     EXPECT_EQ(option(browser->drive_picker_list, "-background"), "#211712");
     EXPECT_EQ(option(browser->drive_picker_list, "-selectbackground"), "#874d33");
-    EXPECT_EQ(option(p + ".count", "-foreground"), "#80614d");
-    EXPECT_EQ(option(p + ".buttons.select", "-background"), "#219c05");
+    EXPECT_EQ(option(p + ".count", "-foreground"), "#b1927e");
+    EXPECT_EQ(option(p + ".buttons.select", "-background"), "#166a03");
     EXPECT_EQ(option(p + ".buttons.select", "-activebackground"), "#2bbf08");
-    EXPECT_EQ(option(p + ".buttons.cancel", "-activebackground"), "#ab785e");
+    EXPECT_EQ(option(p + ".buttons.cancel", "-activebackground"), "#95664e");
     // Select without a row does nothing; a double-click on a row selects at once.
     select_rows(browser->drive_picker_list, {});
     click(p + ".buttons.select");

@@ -120,6 +120,7 @@ void MainWindow::build_window() {
   // instead of Tk's; a program file without one keeps Tk's.
   if (platform::HOST_IS_WINDOWS) tk_.call({"wm", "iconbitmap", ".", "-default", tk_.must({"info", "nameofexecutable"})});
   tk_.define_command("close_window", [this] { close_window(); });
+  tk_.define_command("stop_and_close_window", [this] { stop_and_close(); });
   tk_.must({"wm", "protocol", ".", "WM_DELETE_WINDOW", "close_window"});
 }
 
@@ -595,6 +596,10 @@ void MainWindow::close_window() {
   // A finished worker not yet waited for is no running conversion: Convert is enabled.
   const bool running = runner_.busy() && tk_.must({W::convert_button, "instate", "disabled"}) == "1";
   if (running && !dialogs_.ask_yes_no("Conversion Running", "A conversion is running. Stop it and quit?")) return;
+  stop_and_close();
+}
+
+void MainWindow::stop_and_close() {
   runner_.stop_and_discard();
   remember_geometry();
   tk_.must({"destroy", "."});

@@ -101,6 +101,9 @@ class MainWindow final : public CustomProfileHost, public ConversionView {
   // The window manager's close button: while a conversion runs, asks first whether to
   // stop it; a stopped conversion's partial output is removed before the window goes.
   void close_window();
+  // Stops a conversion under way (its partial output removed) and closes without asking:
+  // what a terminate request or Ctrl+C does, which nobody is there to answer.
+  void stop_and_close();
   // Return in a field and Ctrl+Return anywhere in the main window: Convert, unless it
   // is disabled. One key press reaches several bindings; `serial` (the event's serial
   // number) makes it count once.

@@ -11,7 +11,7 @@ namespace ostrimo::gui {
 namespace {
 
 // Serves the window until it is closed, or until Ctrl+C, a terminate request or a
-// closed terminal arrives: that closes it as its close button does, which stops the
+// closed terminal arrives: that closes it without the close button's question, which stops the
 // conversion under way (ffmpeg closes its file, which is then removed). True when
 // such a request closed it.
 bool run_until_closed_or_stopped(tk::TkSession& session) {
@@ -24,7 +24,7 @@ bool run_until_closed_or_stopped(tk::TkSession& session) {
     stop.wait();
     if (!platform::interrupted()) return;
     poster.post([&session] {
-      if (session.main_window_exists()) session.call({"close_window"});
+      if (session.main_window_exists()) session.call({"stop_and_close_window"});
     });
   });
   session.run_until_closed();

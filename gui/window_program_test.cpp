@@ -69,7 +69,7 @@ TEST(WindowProgramTest, ATerminateRequestStopsItsFfmpegAndEndsWithStatus143) {
   probe.must({"send", "ostrimo", "set", "filename", clip.string()});
   probe.must({"send", "ostrimo", "set", "output_filename_var", output.string()});
   probe.must({"send", "ostrimo", "set", "preset_var", "veryslow"});
-  probe.call({"send", "-async", "ostrimo", ".convert", "invoke"});
+  probe.call({"send", "-async", "ostrimo", ".main.actions.convert", "invoke"});
   probe.update();
   const auto ffmpeg = wait_for([&]() -> std::optional<pid_t> {
     const pid_t child = ostrimo::testing::child_named(program, "ffmpeg");
