@@ -261,9 +261,14 @@ TEST_F(StatsTest, AnUnwritableLocationWarnsAtEveryRecordAndKeepsTheRecords) {
   ConversionStats stats(blocked);
   const std::string input = file_of("in.mkv", 100);
   ::testing::internal::CaptureStdout();
-  const std::string warning = "Not a directory: " + (dir.path() / "blocked").string();
-  EXPECT_EQ(stats.record_conversion(input, file_of("out.mp4", 30), "MP4", "Balanced H.264", 1.0), warning);
-  EXPECT_EQ(stats.record_conversion(input, file_of("out.mp4", 30), "MP4", "Balanced H.264", 1.0), warning);
+  // The reason is the C++ library's: libstdc++ says the path is not a directory, libc++
+  // that a file is in the way.
+  const std::string place = ": " + (dir.path() / "blocked").string();
+  for (int record = 0; record < 2; ++record) {
+    const auto warning = stats.record_conversion(input, file_of("out.mp4", 30), "MP4", "Balanced H.264", 1.0);
+    ASSERT_TRUE(warning);
+    EXPECT_TRUE(*warning == "Not a directory" + place || *warning == "File exists" + place) << *warning;
+  }
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(stats.get_total_conversions(), 2);
   EXPECT_EQ(stats.estimate_output_size(input, "MP4", "Balanced H.264").message, "Based on 2 previous conversions");
