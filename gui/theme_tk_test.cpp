@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/tk/tk_session.hpp"
+#include "platform/host_system.hpp"
 #include "testing/xvfb_display.hpp"
 
 namespace ostrimo::gui {
@@ -88,6 +89,7 @@ TEST_F(ThemedTk, WidgetsMadeAfterwardsTakeTheScheme) {
 // The file list of Tk's own file dialog: the field colour behind light names, and a
 // name keeps its colour once it is no longer selected.
 TEST_F(ThemedTk, TheFileDialogsListIsDark) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "Windows shows its own file dialog, not Tk's";
   ask({"::tk::IconList", ".icons"});
   ask({"pack", ".icons"});
   ask({"image", "create", "photo", "icon", "-width", "8", "-height", "8"});
