@@ -121,6 +121,7 @@ TEST_F(FootageFaults, VP8LegacyDownmixesWhatVorbisCannotEncode) {
 // Phone footage (10-bit HEVC, portrait) and a PNG still (4:4:4) give 8-bit 4:2:0 H.264
 // that every player takes, from every H.264 profile; the 10-bit H.265 profile keeps its bits.
 TEST_F(FootageFaults, H264FromTenBitOr444SourcesIsPlain420) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "the Windows test leg's ffmpeg has no HEVC encoder or decoder for the 10-bit source";
   const fs::path phone = testing::make_footage(
       sandbox.path() / "phone.mov", {"-f", "lavfi", "-i", "testsrc2=size=64x112:rate=10:duration=0.5", "-c:v", "libx265",
                                      "-pix_fmt", "yuv420p10le", "-x265-params", "log-level=none"});
@@ -153,6 +154,7 @@ TEST_F(FootageFaults, H264FromTenBitOr444SourcesIsPlain420) {
 
 // Two audio tracks, two SRT subtitles and chapters: Copy Streams keeps every one as it is.
 TEST_F(FootageFaults, CopyStreamsKeepsEveryTrackAndTheChapters) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "the Windows test leg's ffmpeg reads no SRT subtitles";
   const fs::path first = sandbox.write("first.srt", "1\n00:00:00,000 --> 00:00:00,500\nHello\n\n");
   const fs::path second = sandbox.write("second.srt", "1\n00:00:00,200 --> 00:00:00,800\nHallo\n\n");
   const fs::path chapters = sandbox.write(
@@ -182,6 +184,7 @@ TEST_F(FootageFaults, CopyStreamsKeepsEveryTrackAndTheChapters) {
 // A QuickTime clip with a timecode track and MP4 subtitles: Matroska holds neither, so
 // each is left out with a line of its own and the rest is copied.
 TEST_F(FootageFaults, CopyStreamsLeavesOutWhatMatroskaCannotHoldAndSaysSo) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "the Windows test leg's ffmpeg writes no subtitle or timecode tracks";
   const fs::path subtitles = sandbox.write("words.srt", "1\n00:00:00,000 --> 00:00:00,500\nHello\n\n");
   const fs::path clip = testing::make_footage(
       sandbox.path() / "camera.mov",
