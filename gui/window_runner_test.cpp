@@ -42,6 +42,15 @@ class WindowRunnerTest : public ::testing::Test {
     sandbox.write("media/clip.mov", "not really a video");
     sandbox.script("ffprobe", {{"stdout", "8.0\n"}});
   }
+  // Serves the window's events until `path` exists (ffmpeg has begun writing), for 20 s at most.
+  void serve_until_exists(const fs::path& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(path) && std::chrono::steady_clock::now() < deadline) {
+      session->update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
   void start(const std::string& settings = "") {
     if (!settings.empty()) sandbox.write("settings.json", settings);
     window = std::make_unique<MainWindow>(*session, dialogs, (sandbox.path() / "settings.json").string());
@@ -364,11 +373,7 @@ TEST_F(WindowRunnerTest, ClosingTheWindowDuringAConversionStopsFfmpegRemovesItsO
   window->on_file_selected(clip());
   session->must({W::convert_button, "invoke"});
   const fs::path output = media / "clip_converted.mp4";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!fs::exists(output) && std::chrono::steady_clock::now() < deadline) {
-    session->update();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  serve_until_exists(output);
   ASSERT_TRUE(fs::exists(output));
   // Asked first; No keeps it running.
   dialogs.yes_no_answers = {false, true};
@@ -395,11 +400,7 @@ TEST_F(WindowRunnerTest, CancelEndsFfmpegRemovesThePartialOutputAndSaysSoQuietly
   EXPECT_EQ(session->must({"winfo", "ismapped", W::cancel_button}), "0");
   session->must({W::convert_button, "invoke"});
   const fs::path output = media / "clip_converted.mp4";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!fs::exists(output) && std::chrono::steady_clock::now() < deadline) {
-    session->update();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  serve_until_exists(output);
   ASSERT_TRUE(fs::exists(output));
   EXPECT_EQ(session->must({"winfo", "ismapped", W::cancel_button}), "1");
   const auto cancelling = std::chrono::steady_clock::now();
