@@ -11,6 +11,6 @@ status=0
 ctest --test-dir "$build" "$@" 2>&1 | tee "$log" || status=$?
 # "  12/301 Test  #17: Name .........   Passed    3.21 sec"
 echo "The ten slowest tests in $build (seconds):"
-sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" | sort -rn | head -10 |
-  awk '{ printf "  %8.2f  %s\n", $1, $2 }'
+sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .* \([0-9.]*\) sec$/\2 \1/p' "$log" | sort -rn |
+  awk 'NR <= 10 { printf "  %8.2f  %s\n", $1, $2 }'  # awk reads to the end: no SIGPIPE for sort
 exit "$status"
