@@ -528,7 +528,7 @@ TEST_F(WindowRunnerTest, ATargetSizeIsRefusedInDialogsOrReachedInTwoPassesOnOneB
   EXPECT_LE(percents.front(), 50);
   EXPECT_EQ(percents.back(), 100);
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-  expect_idle_controls();
+  expect_idle_controls(true);
 }
 
 }  // namespace
