@@ -75,6 +75,7 @@ std::optional<Batch> load_and_validate(const std::string& json_file) {
     batch.inputs.push_back({{job->input, job->output, job->format_name, job->profile_name,
                              {job->start_time, job->end_time, job->duration}},
                             ""});
+    batch.inputs.back().request.target_bytes = job->target_size;
     batch.options.push_back({false, job->preview, job->preview_interval});
   }
   if (const auto repeated = repeated_given_output(batch.inputs)) {
@@ -361,6 +362,7 @@ int batch_convert(const std::vector<std::string>& paths, const std::string& form
                   const ClipRange& clip) {
   auto batch = list_files(paths, format_name, profile_name, clip, settings.output_dir);
   if (!batch) return 1;
+  for (BatchInput& input : batch->inputs) input.request.target_bytes = settings.target_bytes;
   return run_batch(*batch, context, settings, false);
 }
 

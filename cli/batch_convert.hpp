@@ -2,6 +2,8 @@
 // engine: the batch queue and its runner, with this face's lines.
 #pragma once
 
+#include <cstdint>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ struct BatchSettings {
   bool skip_existing = false;
   int shard_index = 1;  // this process runs the jobs at positions i with
   int shard_count = 1;  // i mod shard_count = shard_index - 1
+  std::optional<std::uint64_t> target_bytes;  // file lists only: every file's target size
 };
 
 // Validates every job of the file, then converts this shard's jobs. Returns 0 when

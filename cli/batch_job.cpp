@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <limits>
 
+#include "catalogue/catalogue.hpp"
+#include "common/path_text.hpp"
 #include "conversion/conversion_request.hpp"
+#include "conversion/sized_plan.hpp"
 
 namespace ostrimo::cli {
 namespace {
@@ -145,6 +148,24 @@ std::optional<std::string> read_preview(const Json& job, int index, BatchJob& va
   return std::nullopt;
 }
 
+// "target_size": a size text ("25MB", "500 KB", "25") or a number of MB, for a
+// profile that can be sized.
+std::optional<std::string> read_target_size(const Json& job, int index, BatchJob& values) {
+  const auto member = job.find("target_size");
+  if (member == job.end() || member->is_null()) return std::nullopt;
+  if (member->is_string()) values.target_size = parse_target_size(member->get<std::string>());
+  if (member->is_number()) values.target_size = target_size_from_megabytes(member->get<double>());
+  if (!values.target_size) {
+    return fmt::format("Job {}: 'target_size' must be a positive size such as \"25MB\" or a number of MB", index);
+  }
+  const FormatEntry& format = *FORMATS.find(values.format_name);
+  if (const auto refusal = unsizable_refusal(format, *format.find_profile(values.profile_name))) {
+    return fmt::format("Job {}: Profile '{}' cannot be sized: {}", index, values.profile_name,
+                       unsizable_reason_text(refusal->reason));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<BatchJob> read_job(const Json& job, int job_index, std::string& message) {
@@ -164,6 +185,7 @@ std::optional<BatchJob> read_job(const Json& job, int job_index, std::string& me
   if (!fault) fault = read_output(job, job_index, values);
   if (!fault) fault = read_clip_range(job, job_index, values);
   if (!fault) fault = read_preview(job, job_index, values);
+  if (!fault) fault = read_target_size(job, job_index, values);
   if (fault) {
     message = *fault;
     return std::nullopt;

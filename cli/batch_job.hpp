@@ -1,6 +1,7 @@
 // One job of a JSON job file: its values, and the check that comes before any job runs.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +25,7 @@ struct BatchJob {
   ClipValue duration;
   bool preview = false;
   Number preview_interval = Number::real(2.0);
+  std::optional<std::uint64_t> target_size;  // bytes; from "target_size", a size text or a number of MB
 };
 
 // Checks job number `job_index` (from 1) and reads its values: required members, an

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "common/number_text.hpp"
+#include "conversion/target_size.hpp"
 
 namespace ostrimo::cli {
 
@@ -20,6 +21,8 @@ const OptionTable& cli_option_table() {
           {"start", 's', "start_time", Arity::one, nullptr, "Start time (HH:MM:SS or seconds)"},
           {"end", 'e', "end_time", Arity::one, nullptr, "End time (HH:MM:SS or seconds)"},
           {"duration", 'd', "duration", Arity::one, nullptr, "Duration in seconds (alternative to --end)"},
+          {"target-size", 0, "target_size", Arity::one, "SIZE",
+           "Fit the output into SIZE: a number with KB, MB or GB (no unit: MB), in place of the profile's quality"},
           {"list-formats", 0, "list_formats", Arity::none, nullptr, "List all available formats"},
           {"list-profiles", 0, "list_profiles", Arity::one, "FORMAT", "List profiles for a format"},
           {"show-octopus", 0, "show_octopus", Arity::none, nullptr, "Show the Ostrimo mascot"},
@@ -103,6 +106,16 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
   o.start_time = parsed.value("start_time");
   o.end_time = parsed.value("end_time");
   o.duration = parsed.value("duration");
+  if (const auto size = parsed.value("target_size")) {
+    o.target_size = parse_target_size(*size);
+    if (!o.target_size) {
+      result.kind = ParseOutcome::Kind::usage_error;
+      result.text = usage_text(table) + fmt::format("{}: error: argument --target-size: invalid size: '{}' (a positive "
+                                                    "number with an optional unit KB, MB or GB)\n",
+                                                    table.prog, *size);
+      return result;
+    }
+  }
   o.list_formats = parsed.flag("list_formats");
   o.list_profiles = parsed.value("list_profiles");
   o.show_octopus = parsed.flag("show_octopus");

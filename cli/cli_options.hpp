@@ -1,6 +1,7 @@
 // The command line's options, as the parser reads them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct CliOptions {
   std::optional<std::string> start_time;
   std::optional<std::string> end_time;
   std::optional<std::string> duration;
+  std::optional<std::uint64_t> target_size;  // bytes
   bool list_formats = false;
   std::optional<std::string> list_profiles;
   bool show_octopus = false;
@@ -45,7 +47,8 @@ struct CliParse {
 };
 
 // Parses the arguments (program name excluded), including the check that
-// --preview-interval is a positive number, as a job file's preview_interval must be.
+// --preview-interval is a positive number, as a job file's preview_interval must be,
+// and that --target-size reads as a size.
 CliParse parse_cli_options(const std::vector<std::string>& args);
 
 }  // namespace ostrimo::cli

@@ -1,6 +1,7 @@
 #include "cli/convert_file.hpp"
 
 #include <fmt/core.h>
+#include <fmt/ranges.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include "conversion/media_tools.hpp"
 #include "conversion/missing_encoder.hpp"
 #include "conversion/source_streams.hpp"
+#include "conversion/sized_plan.hpp"
+#include "conversion/sized_runner.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/terminal.hpp"
 #include "preview/live_preview.hpp"
@@ -55,11 +58,35 @@ void print_fault(TextOutput& out, RequestFault fault, const ConversionRequest& r
   }
 }
 
+void print_size_refusal(TextOutput& out, const SizeRefusal& refusal, const ConversionRequest& request) {
+  const auto lines = size_refusal_lines(refusal, request.format_name, request.profile_name);
+  out.print("[X] Error: {}\n", lines.front());
+  for (std::size_t i = 1; i < lines.size(); ++i) out.print("[!] {}\n", lines[i]);
+}
+
+// The plan at the request's target size, or nothing after printing why it cannot be
+// met. Probes the input only when the profile can be sized.
+std::optional<ConversionPlan> plan_for_size(TextOutput& out, ConversionPlan plan, const ConversionRequest& request) {
+  if (!request.target_bytes) return plan;
+  auto fitted = plan_for_target_size(std::move(plan), request);
+  if (!fitted) {
+    print_size_refusal(out, fitted.error(), request);
+    return std::nullopt;
+  }
+  if (fitted->sized->bitrates.audio_capped) {
+    out.print("[!] {} kbit/s is the most this encoder takes; the output will be smaller than the target\n",
+               fitted->sized->bitrates.audio_kbps);
+  }
+  return std::move(*fitted);
+}
+
 void print_header(TextOutput& out, const Job& job, ConversionStats* stats) {
   out.print("\n[>] Converting: {}\n", file_name(job.plan.input));
   out.print("[>] Output: {}\n", job.plan.output);
   out.print("[>] Format: {} -> {}\n", job.format_name, job.profile_name);
-  if (stats) {
+  if (job.plan.sized) {
+    out.print("[>] Target size: {}\n", megabytes_text(job.plan.sized->target_bytes));
+  } else if (stats) {
     const SizeEstimate estimate = stats->estimate_output_size(job.plan.input, job.format_name, job.profile_name);
     out.print("[>] Estimated output size: {} MB ({} confidence)\n", fixed_text(estimate.estimated_mb, 2),
                estimate.confidence);
@@ -153,7 +180,10 @@ class CliSink : public ProgressSink {
 
   void on_retry(const RetryNotice& notice) override {
     finish();
-    if (notice.kind == RetryNotice::Kind::even_size) {
+    if (notice.kind == RetryNotice::Kind::over_target) {
+      out_.print("[!] The output came to {}, above the target of {}; encoding once more at a lower bitrate\n",
+                 megabytes_text(notice.reached_bytes), megabytes_text(notice.target_bytes));
+    } else if (notice.kind == RetryNotice::Kind::even_size) {
       const PictureSize& size = notice.size;
       out_.print("[!] {} needs an even picture size; converting {}x{} again padded to {}x{}\n", notice.encoder,
                  size.width, size.height, size.width + size.width % 2, size.height + size.height % 2);
@@ -270,7 +300,15 @@ bool stage_in_temporary(Job& job, const ConversionRequest& request, const Catalo
   const StemAndExtension name = split_extension(file_name(job.plan.output));
   ConversionRequest staged = request;
   staged.output = join_path(directory_of(job.plan.output), "." + name.stem + ".ostrimo-partial" + name.extension);
-  job.plan = plan_conversion(staged, choice);
+  ConversionPlan replanned = plan_conversion(staged, choice);
+  if (job.plan.sized) {
+    // The sized list, its bitrates kept, with the temporary name as its output.
+    const std::string output_arg = replanned.args.back();
+    replanned.args = job.plan.args;
+    replanned.args.back() = output_arg;
+    replanned.sized = job.plan.sized;
+  }
+  job.plan = std::move(replanned);
   job.replace = ReplaceDecision::replace;
   return true;
 }
@@ -312,7 +350,9 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
   probed.source_streams = probe_streams(normal_path(request.input), &context.cancel).value_or(std::vector<SourceStream>{});
   const bool prober_answers =
       Clock::now() - probe_started < std::chrono::duration<double>(PROBE_TIME_LIMIT_SECONDS);
-  Job job{plan_conversion(probed, *choice), request.format_name, request.profile_name};
+  auto plan = plan_for_size(out, plan_conversion(probed, *choice), probed);
+  if (!plan) return false;
+  Job job{std::move(*plan), request.format_name, request.profile_name};
   if (output_is_input(job.plan.input, job.plan.output)) {
     out.print("[X] Error: Output file is the input file: {}\n", job.plan.output);
     return false;
@@ -337,7 +377,8 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
   const auto started = Clock::now();
   CliSink sink(out, options.verbose, job.plan.input, options.progress);
   const ConversionRun run = describe_run(job, request, options, preview, sink, context.cancel, prober_answers);
-  RunOutcome outcome = run_conversion(run, sink, context.cancel);
+  RunOutcome outcome = job.plan.sized ? run_sized_conversion(run, *job.plan.sized, sink, context.cancel)
+                                      : run_conversion(run, sink, context.cancel);
   sink.finish();
   const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
   if (staged && !settle_temporary(out, job, output, outcome)) return false;

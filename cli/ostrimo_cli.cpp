@@ -25,7 +25,8 @@ ClipValue clip(const std::optional<std::string>& value) { return value ? ClipVal
 ClipRange clip_range(const CliOptions& o) { return {clip(o.start_time), clip(o.end_time), clip(o.duration)}; }
 
 BatchSettings batch_settings(const CliOptions& o) {
-  return {o.verbose, !o.no_stop_on_error, o.jobs, o.output_dir, o.skip_existing, o.shard_index, o.shard_count};
+  return {o.verbose,         !o.no_stop_on_error, o.jobs,       o.output_dir, o.skip_existing,
+          o.shard_index,     o.shard_count,       o.target_size};
 }
 
 int run_batch(const CliOptions& o, const ConversionContext& context) {
@@ -49,7 +50,8 @@ int run_conversion(const CliOptions& o, const ConversionContext& context) {
     return 1;
   }
   print_octopus(true);
-  const ConversionRequest request{*o.input, o.output, *o.format, *o.profile, clip_range(o)};
+  ConversionRequest request{*o.input, o.output, *o.format, *o.profile, clip_range(o)};
+  request.target_bytes = o.target_size;
   const bool ok = convert_file_cli(request, {o.verbose, o.preview, Number::real(o.preview_interval)}, context);
   return ok ? 0 : 1;
 }

@@ -32,7 +32,10 @@ std::string clock_text(double seconds) {
 std::string progress_line_text(const Progress& progress, double elapsed, int columns, std::string_view full,
                                std::string_view empty) {
   const std::string speed = progress.speed ? fmt::format(", {}x", fixed_text(*progress.speed, 2)) : "";
-  if (!progress.total || !(*progress.total > 0)) return fmt::format(" {} done{}", clock_text(progress.seconds), speed);
+  const std::string pass = progress.passes > 1 ? fmt::format(" Pass {}/{}", progress.pass, progress.passes) : "";
+  if (!progress.total || !(*progress.total > 0)) {
+    return fmt::format("{} {} done{}", pass, clock_text(progress.seconds), speed);
+  }
   const double share = std::clamp(progress.seconds / *progress.total, 0.0, 1.0);
   std::string left;
   const double remaining = *progress.total - progress.seconds;
@@ -41,7 +44,7 @@ std::string progress_line_text(const Progress& progress, double elapsed, int col
   } else if (progress.seconds > 0) {
     left = fmt::format(", {} left", clock_text(remaining * elapsed / progress.seconds));
   }
-  const std::string percent = fmt::format("{:>5}%", fixed_text(share * 100.0, 1));
+  const std::string percent = fmt::format("{}{:>5}%", pass, fixed_text(share * 100.0, 1));
   const std::string tail = fmt::format(" {} elapsed{}{}", clock_text(elapsed), speed, left);
   const int room = columns - 1 - static_cast<int>(percent.size() + tail.size()) - 3;
   const int bar = std::clamp(room, 0, WIDEST_BAR);

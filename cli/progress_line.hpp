@@ -10,7 +10,8 @@ namespace ostrimo::cli {
 
 // The line's text for `progress` after `elapsed` seconds, at most `columns` wide:
 // " 42.0% [#####-----] 00:00:12 elapsed, 1.50x, 00:00:16 left" with a total; without
-// one " 00:00:12 done, 1.50x". `full` and `empty` draw the bar.
+// one " 00:00:12 done, 1.50x". A pass of a sized encode comes first: " Pass 1/2 42.0% ...".
+// `full` and `empty` draw the bar.
 std::string progress_line_text(const Progress& progress, double elapsed, int columns, std::string_view full,
                                std::string_view empty);
 

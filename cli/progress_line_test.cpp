@@ -31,5 +31,13 @@ TEST(ProgressLine, SpeedNearZeroStillGivesALine) {
             " 10.0% [#----------------] 00:00:02 elapsed, 0.00x, 2562047788015215:30:07 left");
 }
 
+TEST(ProgressLine, PassesOfASizedEncodeAreLabelled) {
+  const Progress second{5.0, 10.0, 2.0, 2, 2};
+  EXPECT_EQ(progress_line_text(second, 3.0, 80, "#", "-"),
+            " Pass 2/2 50.0% [###########-----------] 00:00:03 elapsed, 2.00x, 00:00:02 left");
+  const Progress untimed{5.0, std::nullopt, std::nullopt, 1, 2};
+  EXPECT_EQ(progress_line_text(untimed, 3.0, 60, "#", "-"), " Pass 1/2 00:00:05 done");
+}
+
 }  // namespace
 }  // namespace ostrimo::cli

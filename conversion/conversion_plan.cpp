@@ -33,20 +33,22 @@ bool ends_with(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-ProfileRecord with_codecs(ProfileRecord profile, const CodecValues& codecs) {
-  profile.video_codec = codecs.video_codec;
-  profile.crf = codecs.crf;
-  profile.preset = codecs.preset;
-  profile.audio_codec = codecs.audio_codec;
-  profile.audio_bitrate = codecs.audio_bitrate;
+}  // namespace
+
+ProfileRecord requested_profile(const ConversionRequest& request, const CatalogueChoice& choice) {
+  ProfileRecord profile = choice.profile;
+  if (!request.codecs) return profile;
+  profile.video_codec = request.codecs->video_codec;
+  profile.crf = request.codecs->crf;
+  profile.preset = request.codecs->preset;
+  profile.audio_codec = request.codecs->audio_codec;
+  profile.audio_bitrate = request.codecs->audio_bitrate;
   return profile;
 }
 
-}  // namespace
-
 ConversionPlan plan_conversion(const ConversionRequest& request, const CatalogueChoice& choice) {
   const bool window = request.face == FacePolicy::window;
-  const ProfileRecord profile = request.codecs ? with_codecs(choice.profile, *request.codecs) : choice.profile;
+  const ProfileRecord profile = requested_profile(request, choice);
   ConversionPlan plan;
   plan.input = window ? request.input : normal_path(request.input);
   plan.format = choice.format;

@@ -8,8 +8,19 @@
 
 #include "catalogue/catalogue.hpp"
 #include "conversion/conversion_request.hpp"
+#include "conversion/target_size.hpp"
 
 namespace ostrimo {
+
+// A sized encode: the size asked for, the bitrates planned for it, and whether the
+// video runs two passes.
+struct SizedEncode {
+  std::uint64_t target_bytes = 0;
+  SizedBitrates bitrates;
+  bool two_pass = false;
+  std::string video_codec;
+  std::string fps_mode;  // how the output's container times frames (frame_rate_mode_of)
+};
 
 struct ConversionPlan {
   std::string input;   // normal form of the input path
@@ -18,6 +29,9 @@ struct ConversionPlan {
   ProfileRecord profile;  // the chosen profile, before the window's codec fields
   std::vector<std::string> args;  // ffmpeg's argument list, "ffmpeg" first
   SourceFitNotes source_notes;    // what fitting the list to the input's streams left out
+  // For a request with a target size: how the size is reached (see sized_plan.hpp);
+  // `args` are then those of the final encode, at the sized bitrates.
+  std::optional<SizedEncode> sized;
 };
 
 // The plan for a checked request (see check_request), or for a window's request whose
@@ -25,6 +39,10 @@ struct ConversionPlan {
 // path and an ffmpeg argument list are composed. "-y" is the runner's to add. The list
 // is fitted to the request's source streams (see fit_to_source).
 ConversionPlan plan_conversion(const ConversionRequest& request, const CatalogueChoice& choice);
+
+// The choice's profile with the request's codec values, when it has them, in place of
+// the profile's own.
+ProfileRecord requested_profile(const ConversionRequest& request, const CatalogueChoice& choice);
 
 // The output path: `output_file` unchanged when given, else beside the input as
 // stem + "_clip" or "_converted" + the profile's output extension. When that extension

@@ -1,6 +1,7 @@
 // What a face asks to convert, and the checks that come before anything runs.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,8 @@ struct ConversionRequest {
   // The input's streams as the face probed them (probe_streams); empty when not known.
   // The plan fits the profile's list to them.
   std::vector<SourceStream> source_streams = {};
+  // A size in bytes the output is to fit in; nothing: the profile's own quality.
+  std::optional<std::uint64_t> target_bytes = std::nullopt;
 };
 
 enum class RequestFault { input_not_found, unknown_format, unknown_profile };

@@ -77,7 +77,9 @@ Attempt run_once(const std::vector<std::string>& args, const ConversionRun& run,
   if (cancel.cancelled()) return {RunOutcome::Kind::cancelled, ""};
   if (status == 0) {
     // ffmpeg 5.1 ends with 0 after a file it could not finish writing, or wrote empty.
-    if (auto failure = notes.failure_despite_success()) return {RunOutcome::Kind::failed, std::move(*failure)};
+    // A run allowed to write nothing still fails when what it wrote could not be written.
+    auto failure = run.empty_output_ok ? notes.write_failure() : notes.failure_despite_success();
+    if (failure) return {RunOutcome::Kind::failed, std::move(*failure)};
     return {RunOutcome::Kind::succeeded, ""};
   }
   return {RunOutcome::Kind::failed, notes.failure_reason(), notes.refused_channel_layout(), notes.encoder_setup_failed()};

@@ -36,6 +36,9 @@ struct ConversionRun {
   OutputStreams streams = OutputStreams::standard_error;
   ProgressParser progress = read_status_line;
   std::optional<double> total_seconds;  // reported with every progress value
+  // A run that writes no packets succeeds (the first pass of a two-pass encode, whose
+  // encoder may only gather statistics); otherwise "Output file is empty" fails it.
+  bool empty_output_ok = false;
 };
 
 struct RunOutcome {
@@ -51,6 +54,7 @@ struct RunOutcome {
   bool downmixed_to_stereo = false;      // ... the audio downmixed to stereo
   bool output_removed = false;           // a failed run's output was removed
   bool partial_output_kept = false;      // cancelled, and what ffmpeg wrote is still there (never empty)
+  bool size_corrected = false;           // a sized encode ran once more, above its target
 };
 
 // The argument list as ffmpeg gets it: `args` with "-y" after "ffmpeg" when the

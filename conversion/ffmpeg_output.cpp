@@ -147,9 +147,13 @@ bool FfmpegReport::nothing_encoded() const {
   return closing_statistics_ && all_sizes_zero(*closing_statistics_) && status_shows_nothing(last_status_);
 }
 
-std::optional<std::string> FfmpegReport::failure_despite_success() const {
+std::optional<std::string> FfmpegReport::write_failure() const {
   if (write_error_) return write_error_;
-  if (closing_error_) return closing_error_;
+  return closing_error_;
+}
+
+std::optional<std::string> FfmpegReport::failure_despite_success() const {
+  if (auto failure = write_failure()) return failure;
   if (empty_output_line_) return empty_output_line_;
   if (nothing_encoded()) return std::string(NOTHING_ENCODED);
   return std::nullopt;

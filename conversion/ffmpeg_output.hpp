@@ -39,6 +39,8 @@ class FfmpegReport {
   // nothing (its own "Output file is empty" line, or closing statistics of 0 kB for
   // every kind of stream after a last status line with no frame and no time).
   std::optional<std::string> failure_despite_success() const;
+  // Only the write errors of the above: for a run that may encode nothing.
+  std::optional<std::string> write_failure() const;
 
   // The reason of a failed run: the write error when there was one, else the error line.
   std::string failure_reason() const;

@@ -2,6 +2,7 @@
 // ffmpeg's output lines.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,15 +37,19 @@ struct Progress {
   double seconds = 0.0;
   std::optional<double> total;  // seconds the run writes in all, when known
   std::optional<double> speed;
+  int pass = 0;    // of a sized encode: which of its passes runs (from 1); 0 otherwise
+  int passes = 0;  // ... and how many it has
 };
 
 // Something about to be tried again, and why.
 struct RetryNotice {
-  enum class Kind { even_size, channel_layout, stereo_downmix };
+  enum class Kind { even_size, channel_layout, stereo_downmix, over_target };
   Kind kind = Kind::even_size;
   std::string encoder;  // the encoder that refused: "libx264", "libopus", ...
   PictureSize size;     // even_size: the odd picture size; padded to the next even one
   std::string layout;   // channel_layout, stereo_downmix: the input's layout ("7.1"), when it has one
+  std::uint64_t reached_bytes = 0;  // over_target: the size the encode reached
+  std::uint64_t target_bytes = 0;   // ... and the size asked for
 };
 
 // Where a run reports. Called on the thread that runs the conversion, in order; an

@@ -7,10 +7,12 @@
 
 #include "catalogue/catalogue.hpp"
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "common/path_text.hpp"
 #include "conversion/conversion_plan.hpp"
 #include "conversion/conversion_request.hpp"
+#include "conversion/sized_runner.hpp"
 #include "gui/file_browser.hpp"
 #include "gui/theme.hpp"
 #include "gui/window_geometry.hpp"
@@ -256,6 +258,8 @@ void MainWindow::build_advanced_settings() {
            Field{"Preset:", V::preset_var, "2", "0", "1"},
            Field{"Audio Codec:", V::audio_codec_var, "2", "2", "3"},
            Field{"Audio Bitrate:", V::audio_bitrate_var, "3", "0", "1"},
+           // Empty: the profile's quality; a number of MB (or with KB, MB, GB): sized.
+           Field{"Target size (MB):", V::target_size_var, "3", "2", "3"},
        }) {
     const std::string label = std::string(".main.advanced.") + field.variable + "_label";
     const std::string entry = std::string(".main.advanced.") + field.variable;
@@ -506,10 +510,24 @@ void MainWindow::convert_file() {
                            trimmed(typed.audio_codec), trimmed(typed.audio_bitrate)};
   // A short probe of the input's streams (ended after PROBE_TIME_LIMIT_SECONDS at
   // most), so the plan fits them: a 10-bit source, the tracks of a copy.
-  const ConversionRequest request{input,  output_name,       format_name,
-                                  get(V::profile_var), {}, codecs, FacePolicy::window,
-                                  probe_streams(input, nullptr).value_or(std::vector<SourceStream>{})};
-  const ConversionPlan plan = plan_conversion(request, {format, *profile});
+  ConversionRequest request{input,  output_name,       format_name,
+                            get(V::profile_var), {}, codecs, FacePolicy::window,
+                            probe_streams(input, nullptr).value_or(std::vector<SourceStream>{})};
+  const std::string target_text = trimmed(get(V::target_size_var));
+  if (!target_text.empty()) {
+    request.target_bytes = parse_target_size(target_text);
+    if (!request.target_bytes) {
+      dialogs_.show_error("Error", "Target size must be a positive number of MB, such as 25 (or with KB or GB).");
+      return;
+    }
+  }
+  const auto sized = plan_for_target_size(plan_conversion(request, {format, *profile}), request);
+  if (!sized) {
+    dialogs_.show_error("Error", fmt::format("{}", fmt::join(size_refusal_lines(sized.error(), format_name,
+                                                                                 request.profile_name), "\n")));
+    return;
+  }
+  const ConversionPlan& plan = *sized;
   // Every check that can refuse comes before the question, so nobody is asked about a
   // file that would not be written anyway.
   if (!platform::program_on_search_path(FFMPEG)) {
@@ -539,7 +557,7 @@ void MainWindow::convert_file() {
   started_ = std::chrono::steady_clock::now();
   succeeded_ = false;
   runner_.start({plan.input, plan.output, plan.args, replace ? ReplaceDecision::replace : ReplaceDecision::found_free,
-                 format_name, plan.source_notes});
+                 format_name, plan.source_notes, plan.sized});
 }
 
 void MainWindow::update_progress(const ProgressShown& progress) {

@@ -36,6 +36,7 @@ struct WindowVariables {
   static constexpr const char* preset_var = "preset_var";
   static constexpr const char* audio_codec_var = "audio_codec_var";
   static constexpr const char* audio_bitrate_var = "audio_bitrate_var";
+  static constexpr const char* target_size_var = "target_size_var";
 };
 
 // Tk paths of the widgets other parts of the window refer to. The sections live in

@@ -15,6 +15,7 @@
 #include "conversion/media_tools.hpp"
 #include "conversion/missing_encoder.hpp"
 #include "conversion/progress.hpp"
+#include "conversion/sized_runner.hpp"
 #include "conversion/source_streams.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -42,9 +43,12 @@ class ProgressPoster final : public ProgressSink {
     if (!duration_ || *duration_ == 0) return;
     // The "-progress" lines carry no speed: the last one ffmpeg's status lines gave holds.
     if (progress.speed) speed_ = progress.speed;
+    double share = std::min(progress.seconds / *duration_, 1.0);
+    // The passes of a sized encode share the one bar.
+    if (progress.passes > 1) share = (progress.pass - 1 + share) / progress.passes;
     {
       std::lock_guard lock(shared_->mutex);
-      shared_->latest = {std::min(progress.seconds / *duration_ * 100.0, 100.0), progress.seconds, *duration_, speed_};
+      shared_->latest = {share * 100.0, progress.seconds, *duration_, speed_};
     }
     if (shared_->waiting.exchange(true)) return;
     post_([shared = shared_](ConversionView& view) {
@@ -103,6 +107,7 @@ std::string success_text(const RunOutcome& outcome, const std::string& output, c
   }
   if (outcome.channel_layout_converted) text += "\nThe audio was remapped to a channel layout the encoder takes.";
   if (outcome.downmixed_to_stereo) text += "\nThe audio was downmixed to stereo, which the encoder takes at this bitrate.";
+  if (outcome.size_corrected) text += "\nThe first encode came out above the target size, so it was encoded once more.";
   return text;
 }
 
@@ -166,7 +171,8 @@ std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion
     run.streams = OutputStreams::merged;
     run.progress = read_status_line;
     run.total_seconds = duration;
-    const RunOutcome outcome = run_conversion(run, sink, cancel);
+    const RunOutcome outcome = conversion.sized ? run_sized_conversion(run, *conversion.sized, sink, cancel)
+                                                : run_conversion(run, sink, cancel);
     result = outcome;
     if (auto dialog = result_dialog(outcome, conversion, cancel)) {
       post([dialog = *std::move(dialog)](ConversionView& view) { view.show_result(dialog); });

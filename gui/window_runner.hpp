@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/conversion_plan.hpp"
 #include "conversion/conversion_runner.hpp"
 #include "conversion/source_streams.hpp"
 #include "gui/settings.hpp"
@@ -69,6 +70,7 @@ struct WindowConversion {
   ReplaceDecision replace = ReplaceDecision::found_free;
   std::string format_name;      // the chosen format, whose profiles a failure may name
   SourceFitNotes notes = {};    // what the plan left out of a copy, said on success
+  std::optional<SizedEncode> sized = std::nullopt;  // a sized encode, run in its passes
 };
 
 // Runs at most one conversion at a time on a worker thread. The worker touches no

@@ -483,5 +483,54 @@ TEST_F(WindowRunnerTest, ARealConversionOfAnOddSizedClipMovesTheBarAndSaysTheCop
   EXPECT_EQ(details.back().rfind("Finished in ", 0), 0u) << details.back();
 }
 
+// The "Target size (MB)" field: empty by default, its refusals as dialogs before
+// anything runs, and a sized conversion with the real ffmpeg whose two passes share
+// the one bar.
+TEST_F(WindowRunnerTest, ATargetSizeIsRefusedInDialogsOrReachedInTwoPassesOnOneBar) {
+  start();
+  EXPECT_EQ(session->get_var(V::target_size_var), "");
+  EXPECT_EQ(session->must({".main.advanced.target_size_var_label", "cget", "-text"}), "Target size (MB):");
+  window->on_file_selected(clip());
+  session->set_var(V::target_size_var, "lots");
+  convert_and_wait();
+  choose(W::format_dropdown, "GIF");
+  session->set_var(V::target_size_var, "5");
+  convert_and_wait();
+  sandbox.script("ffprobe", {{"stdout", "600.0\n"}});
+  choose(W::format_dropdown, "MP4");
+  session->set_var(V::target_size_var, "0.5");
+  convert_and_wait();
+  EXPECT_EQ(dialogs.take_shown(),
+            (std::vector<ShownDialog>{
+                {"error", "Error", "Target size must be a positive number of MB, such as 25 (or with KB or GB)."},
+                {"error", "Error", "Profile 'High Quality' cannot be sized: its images take no bitrate\n"
+                                   "No profile of format 'GIF' can be sized"},
+                {"error", "Error", "Target size 0.50 MB is too small for 600.0 seconds with profile "
+                                   "'High Quality H.264'\nThe smallest size that works: 3.98 MB"}}));
+  EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
+
+  platform::set_environment_variable("PATH", real_path);
+  fs::copy_file(ostrimo::testing::sample_clip("window-sized.mp4", 2.0, 64, 48), media / "small.mp4");
+  record_progress_texts();
+  choose(W::profile_dropdown, "Fast H.264");
+  window->on_file_selected((media / "small.mp4").string());
+  session->set_var(V::target_size_var, "0.08");
+  convert_and_wait();
+  const auto shown = dialogs.take_shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "Success") << shown[0].message;
+  EXPECT_LE(fs::file_size(media / "small_converted.mp4"), 83886u);
+  // Each pass fills half of the bar.
+  std::vector<int> percents;
+  for (const auto& text : progress_texts) {
+    if (text.rfind("Converting: ", 0) == 0) percents.push_back(std::stoi(text.substr(12)));
+  }
+  ASSERT_FALSE(percents.empty());
+  EXPECT_LE(percents.front(), 50);
+  EXPECT_EQ(percents.back(), 100);
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  expect_idle_controls(true);
+}
+
 }  // namespace
 }  // namespace ostrimo::gui

@@ -1,0 +1,151 @@
+#include "conversion/sized_runner.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <random>
+#include <system_error>
+
+#include "catalogue/output_files.hpp"
+#include "conversion/media_tools.hpp"
+#include "platform/utf8_path.hpp"
+
+namespace ostrimo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A new folder only this user can read, removed with the object.
+class PassLogFolder {
+ public:
+  explicit PassLogFolder(const fs::path& parent) {
+    std::error_code error;
+    const fs::path base = parent.empty() ? fs::temp_directory_path(error) : parent;
+    if (error) {
+      error_ = error.message();
+      return;
+    }
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
+      const fs::path candidate = base / fmt::format("ostrimo-passes-{:08x}", random());
+      if (fs::create_directory(candidate, error)) {
+        path_ = candidate;
+      } else if (error) {
+        error_ = error.message();
+        return;
+      }
+    }
+    if (path_.empty()) {
+      error_ = "no free folder name";
+      return;
+    }
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::replace, error);
+  }
+  ~PassLogFolder() {
+    std::error_code error;
+    if (!path_.empty()) fs::remove_all(path_, error);
+  }
+  PassLogFolder(const PassLogFolder&) = delete;
+  PassLogFolder& operator=(const PassLogFolder&) = delete;
+
+  const fs::path& path() const { return path_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  fs::path path_;
+  std::string error_;
+};
+
+// Hands progress on with the pass it belongs to.
+class PassSink : public ProgressSink {
+ public:
+  PassSink(ProgressSink& inner, int passes) : inner_(inner), passes_(passes) {}
+  void start_pass(int pass) { pass_ = pass; }
+  void on_progress(const Progress& progress) override {
+    Progress labelled = progress;
+    labelled.pass = pass_;
+    labelled.passes = passes_;
+    inner_.on_progress(labelled);
+  }
+  void on_retry(const RetryNotice& notice) override { inner_.on_retry(notice); }
+  void on_output(std::string_view line, char line_end) override { inner_.on_output(line, line_end); }
+
+ private:
+  ProgressSink& inner_;
+  int passes_;
+  int pass_ = 1;
+};
+
+std::uint64_t size_of(const std::string& output) { return output_size(output).value_or(0); }
+
+}  // namespace
+
+SizingFacts probe_sizing_facts(const std::string& input, const std::vector<SourceStream>& known_streams) {
+  const auto has_audio = [&] {
+    if (known_streams.empty()) return probe_audio_layout(input, nullptr).has_value();
+    return std::any_of(known_streams.begin(), known_streams.end(),
+                       [](const SourceStream& stream) { return stream.codec_type == "audio"; });
+  };
+  return {probe_duration(input, nullptr, true), has_audio()};
+}
+
+Result<ConversionPlan, SizeRefusal> plan_for_target_size(ConversionPlan plan, const ConversionRequest& request) {
+  if (!request.target_bytes) return plan;
+  SizingFacts facts;
+  const ProfileRecord profile = requested_profile(request, {plan.format, plan.profile});
+  if (!unsizable_refusal(*plan.format, profile)) facts = probe_sizing_facts(plan.input, request.source_streams);
+  return fit_plan_to_size(std::move(plan), request, facts);
+}
+
+std::vector<std::string> with_bitrate(std::vector<std::string> args, std::string_view option, int kbps) {
+  const auto found = std::find(args.rbegin(), args.rend(), option);
+  if (found != args.rend() && found != args.rbegin()) *(found - 1) = fmt::format("{}k", kbps);
+  return args;
+}
+
+RunOutcome run_sized_conversion(const ConversionRun& run, const SizedEncode& sized, ProgressSink& sink,
+                                const platform::CancelToken& cancel, const fs::path& pass_log_parent) {
+  PassSink passes(sink, sized.two_pass ? 2 : 1);
+  std::optional<PassLogFolder> folder;
+  std::string log_prefix;
+  ConversionRun final_run = run;
+  if (sized.two_pass) {
+    folder.emplace(pass_log_parent);
+    if (folder->path().empty()) {
+      RunOutcome outcome;
+      outcome.kind = RunOutcome::Kind::cannot_start;
+      outcome.error = "cannot make a folder for the pass logs: " + folder->error();
+      return outcome;
+    }
+    log_prefix = platform::path_to_utf8(folder->path() / "pass");
+    ConversionRun first = run;
+    first.output = platform::path_to_utf8(folder->path() / "first-pass");
+    first.args = pass_args(run.args, sized.video_codec, 1, log_prefix, first.output, sized.fps_mode);
+    first.replace = ReplaceDecision::refuse;
+    first.empty_output_ok = true;
+    const RunOutcome outcome = run_conversion(first, passes, cancel);
+    if (outcome.kind != RunOutcome::Kind::succeeded) return outcome;
+    passes.start_pass(2);
+    final_run.args = pass_args(run.args, sized.video_codec, 2, log_prefix, "");
+  }
+  RunOutcome outcome = run_conversion(final_run, passes, cancel);
+  const std::uint64_t reached = size_of(run.output);
+  if (outcome.kind != RunOutcome::Kind::succeeded || reached <= sized.target_bytes) return outcome;
+
+  const SizedBitrates corrected = corrected_bitrates(sized.bitrates, sized.target_bytes, reached);
+  RetryNotice notice;
+  notice.kind = RetryNotice::Kind::over_target;
+  notice.encoder = corrected.video_kbps > 0 ? sized.video_codec : "";
+  notice.reached_bytes = reached;
+  notice.target_bytes = sized.target_bytes;
+  sink.on_retry(notice);
+  final_run.args = corrected.video_kbps > 0 ? with_bitrate(final_run.args, "-b:v", corrected.video_kbps)
+                                            : with_bitrate(final_run.args, "-b:a", corrected.audio_kbps);
+  final_run.replace = ReplaceDecision::replace;
+  outcome = run_conversion(final_run, passes, cancel);
+  outcome.size_corrected = true;
+  return outcome;
+}
+
+}  // namespace ostrimo

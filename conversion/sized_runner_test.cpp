@@ -1,0 +1,161 @@
+// Sized encodes with the real ffmpeg on tiny generated clips: both passes, the pass
+// logs' folder, the corrective encode.
+#include "conversion/sized_runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <filesystem>
+
+#include "conversion/sized_plan.hpp"
+#include "testing/program_sandbox.hpp"
+
+namespace ostrimo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RecordingSink : ProgressSink {
+  void on_progress(const Progress& progress) override {
+    passes_seen.push_back(progress.pass);
+    if (cancel_on_pass && progress.pass == cancel_on_pass) cancel->cancel();
+  }
+  void on_retry(const RetryNotice& notice) override { retries.push_back(notice); }
+  std::vector<int> passes_seen;
+  std::vector<RetryNotice> retries;
+  int cancel_on_pass = 0;
+  platform::CancelToken* cancel = nullptr;
+};
+
+class SizedRun : public ::testing::Test {
+ protected:
+  // The plan and run for converting the shared tiny clip to `profile` at `target`.
+  std::pair<ConversionRun, SizedEncode> planned(const char* format, const char* profile, std::uint64_t target,
+                                                const std::string& stem) {
+    const std::string output =
+        (dir.path() / stem).string() + output_extension(*FORMATS.find(format), *FORMATS.find_profile(format, profile));
+    ConversionRequest request{input, output, format, profile, {}};
+    request.target_bytes = target;
+    const auto choice = check_request(request);
+    EXPECT_TRUE(choice);
+    const auto plan = fit_plan_to_size(plan_conversion(request, *choice), request, {2.0, true});
+    EXPECT_TRUE(plan) << format << " / " << profile;
+    ConversionRun run;
+    run.args = plan->args;
+    run.args.front() = "ffmpeg";
+    run.input = plan->input;
+    run.output = plan->output;
+    run.total_seconds = 2.0;
+    return {run, *plan->sized};
+  }
+
+  bool logs_left() const { return !fs::is_empty(logs.path()); }
+
+  std::string input = testing::sample_clip("sized_64x48_2s.mp4", 2.0, 64, 48).string();
+  testing::TempDir dir;
+  testing::TempDir logs;
+  RecordingSink sink;
+  platform::CancelToken cancel;
+  int run_count = 0;
+};
+
+struct ProfileName {
+  const char* format;
+  const char* profile;
+};
+
+void PrintTo(const ProfileName& name, std::ostream* out) { *out << name.format << " / " << name.profile; }
+
+class SizedVideoRun : public SizedRun, public ::testing::WithParamInterface<ProfileName> {};
+
+TEST_P(SizedVideoRun, TwoPassesStayInsideTheTarget) {
+  const auto [format, profile] = GetParam();
+  for (const std::uint64_t target : {120u * 1024u, 300u * 1024u}) {
+    SCOPED_TRACE(fmt::format("{} / {} at {}", format, profile, target));
+    const auto [run, sized] = planned(format, profile, target, fmt::format("out_{}", target));
+    EXPECT_TRUE(sized.two_pass);
+    sink.passes_seen.clear();
+    const auto outcome = run_sized_conversion(run, sized, sink, cancel, logs.path());
+    ASSERT_EQ(outcome.kind, RunOutcome::Kind::succeeded) << outcome.error;
+    EXPECT_LE(fs::file_size(run.output), target);
+    EXPECT_FALSE(logs_left());
+    ASSERT_FALSE(sink.passes_seen.empty());
+    EXPECT_EQ(sink.passes_seen.front(), 1);
+    EXPECT_EQ(sink.passes_seen.back(), 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySizableVideoEncoder, SizedVideoRun,
+                         ::testing::Values(ProfileName{"MP4", "Fast H.264"}, ProfileName{"MP4", "Balanced H.265"},
+                                           ProfileName{"WebM", "Fast VP9"}, ProfileName{"WebM", "VP8 Legacy"},
+                                           ProfileName{"AVI", "XVID Compatible"}, ProfileName{"FLV", "Balanced"},
+                                           ProfileName{"MKV", "High Quality H.265"}),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(SizedRun, AudioOnlyProfilesRunOnce) {
+  for (const char* profile : {"MP3 Standard", "AAC High Quality"}) {
+    for (const std::uint64_t target : {16u * 1024u, 40u * 1024u}) {
+      SCOPED_TRACE(fmt::format("{} at {}", profile, target));
+      const auto [run, sized] = planned("Audio Only", profile, target, fmt::format("a_{}", run_count++));
+      EXPECT_FALSE(sized.two_pass);
+      const auto outcome = run_sized_conversion(run, sized, sink, cancel, logs.path());
+      ASSERT_EQ(outcome.kind, RunOutcome::Kind::succeeded) << outcome.error;
+      EXPECT_LE(fs::file_size(run.output), target);
+      // Short clips of plain tones leave the average-bitrate encoders well below.
+      EXPECT_GE(fs::file_size(run.output), target / 2);
+    }
+  }
+}
+
+TEST_F(SizedRun, AnOvershootIsEncodedOnceMoreAtACorrectedBitrate) {
+  auto [run, sized] = planned("MP4", "Fast H.264", 200 * 1024, "over");
+  // Plan far more than the target holds, as an encoder that overshoots would spend.
+  const std::uint64_t target = 4 * 1024;
+  sized.target_bytes = target;
+  const auto outcome = run_sized_conversion(run, sized, sink, cancel, logs.path());
+  ASSERT_EQ(outcome.kind, RunOutcome::Kind::succeeded) << outcome.error;
+  EXPECT_TRUE(outcome.size_corrected);
+  ASSERT_EQ(sink.retries.size(), 1u);
+  EXPECT_EQ(sink.retries[0].kind, RetryNotice::Kind::over_target);
+  EXPECT_GT(sink.retries[0].reached_bytes, target);
+  EXPECT_LT(fs::file_size(run.output), sink.retries[0].reached_bytes);
+  EXPECT_FALSE(logs_left());
+}
+
+TEST_F(SizedRun, PassLogsAreRemovedAfterFailureAndCancel) {
+  {
+    // The first pass writes nowhere; the second fails on a folder that does not exist.
+    auto [run, sized] = planned("MP4", "Fast H.264", 100 * 1024, "missing/out");
+    const auto outcome = run_sized_conversion(run, sized, sink, cancel, logs.path());
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::failed);
+    EXPECT_EQ(sink.passes_seen.back(), 1);
+    EXPECT_FALSE(logs_left());
+  }
+  for (const int pass : {1, 2}) {
+    platform::CancelToken token;
+    sink.cancel = &token;
+    sink.cancel_on_pass = pass;
+    auto [run, sized] = planned("MP4", "Fast H.264", 100 * 1024, fmt::format("cancelled{}", pass));
+    const auto outcome = run_sized_conversion(run, sized, sink, token, logs.path());
+    EXPECT_EQ(outcome.kind, RunOutcome::Kind::cancelled) << "pass " << pass;
+    EXPECT_FALSE(logs_left()) << "pass " << pass;
+  }
+}
+
+TEST_F(SizedRun, AFolderThatCannotBeMadeStopsBeforeFfmpeg) {
+  auto [run, sized] = planned("MP4", "Fast H.264", 100 * 1024, "never");
+  const auto outcome = run_sized_conversion(run, sized, sink, cancel, dir.path() / "no" / "such" / "parent");
+  EXPECT_EQ(outcome.kind, RunOutcome::Kind::cannot_start);
+  EXPECT_NE(outcome.error.find("pass logs"), std::string::npos);
+  EXPECT_FALSE(fs::exists(run.output));
+}
+
+TEST(SizedRunArgs, BitrateIsSetAfterItsLastOption) {
+  EXPECT_EQ(with_bitrate({"ffmpeg", "-b:v", "1k", "-b:v", "700k", "out"}, "-b:v", 500),
+            (std::vector<std::string>{"ffmpeg", "-b:v", "1k", "-b:v", "500k", "out"}));
+  EXPECT_EQ(with_bitrate({"ffmpeg", "out"}, "-b:a", 500), (std::vector<std::string>{"ffmpeg", "out"}));
+}
+
+}  // namespace
+}  // namespace ostrimo
