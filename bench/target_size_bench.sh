@@ -6,7 +6,8 @@
 #          looped to 60 s, with one of that package's drum loops looped beside it;
 #   noise: a generated 480x270 picture with heavy noise and a noise sound track.
 # Prints one Markdown table row per run: size reached, share of the target, time, and
-# the time of the single-pass run. SOURCES="noise" runs one source only.
+# the time of the single-pass run. SOURCES="noise" runs one source only; PROFILES_MATCHING
+# (an extended regular expression) runs only the profiles whose names match.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -41,6 +42,7 @@ echo "|---|---|---|---|---|---|---|---|"
 for source in ${SOURCES:-real noise}; do
   for row in "${PROFILES[@]}"; do
     IFS='|' read -r format profile ext <<<"$row"
+    [[ $profile =~ ${PROFILES_MATCHING:-.} ]] || continue
     start=$(date +%s.%N)
     "$work/ostrimo" "$clips/${source}60.mkv" -f "$format" -p "$profile" -o "$work/single$ext" >/dev/null
     single=$(seconds "$start" "$(date +%s.%N)")

@@ -12,7 +12,7 @@
 namespace ostrimo::cli {
 namespace {
 
-constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(200);
+constexpr auto TABLE_REDRAW_INTERVAL = std::chrono::milliseconds(200);
 constexpr std::size_t LABEL_WIDTH = 32;
 
 // The label cut or padded to LABEL_WIDTH columns (bytes: labels are mostly ASCII, and
@@ -52,7 +52,7 @@ void BatchDisplay::on_progress(const QueueItemPtr& item, double progress) {
   const auto found = running_.find(item.get());
   if (found == running_.end()) return;
   found->second.percent = std::clamp(progress, 0.0, 100.0);
-  if (Clock::now() - last_drawn_ >= REDRAW_INTERVAL) redraw("");
+  if (Clock::now() - last_drawn_ >= TABLE_REDRAW_INTERVAL) redraw("");
 }
 
 void BatchDisplay::on_item_complete(const QueueItemPtr& item) { item_ended(item); }

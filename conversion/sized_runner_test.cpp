@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RecordingSink : ProgressSink {
+struct PassRecordingSink : ProgressSink {
   void on_progress(const Progress& progress) override {
     passes_seen.push_back(progress.pass);
     if (cancel_on_pass && progress.pass == cancel_on_pass) cancel->cancel();
@@ -55,7 +55,7 @@ class SizedRun : public ::testing::Test {
   std::string input = testing::sample_clip("sized_64x48_2s.mp4", 2.0, 64, 48).string();
   testing::TempDir dir;
   testing::TempDir logs;
-  RecordingSink sink;
+  PassRecordingSink sink;
   platform::CancelToken cancel;
   int run_count = 0;
 };

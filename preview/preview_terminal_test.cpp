@@ -10,6 +10,7 @@
 
 #include "platform/child_process.hpp"
 #include "testing/program_sandbox.hpp"
+#include "testing/text_counts.hpp"
 #include "testing/tmux_terminal.hpp"
 
 namespace ostrimo {
@@ -17,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
-}
+using testing::count_of;
 
 using testing::TmuxTerminal;
 

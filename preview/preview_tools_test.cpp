@@ -7,6 +7,7 @@
 #include "common/number_text.hpp"
 #include "platform/host_system.hpp"
 #include "testing/program_sandbox.hpp"
+#include "testing/text_counts.hpp"
 
 namespace ostrimo {
 namespace {
@@ -21,11 +22,7 @@ std::string white_frame(int rows = 24) {
   return text;
 }
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
-}
+using testing::count_of;
 
 bool starts_with(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 

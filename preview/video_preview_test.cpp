@@ -1,4 +1,5 @@
 #include "preview/video_preview.hpp"
+#include "testing/text_counts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,7 @@ std::string rgb(int r, int g, int b) {
   return {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)};
 }
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
-}
+using testing::count_of;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
