@@ -44,12 +44,6 @@ bool ends_with(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// "m:ss", or "h:mm:ss" from an hour on.
-std::string clock_text(double seconds) {
-  const long whole = std::lround(std::max(0.0, seconds));
-  if (whole >= 3600) return fmt::format("{}:{:02}:{:02}", whole / 3600, whole / 60 % 60, whole % 60);
-  return fmt::format("{}:{:02}", whole / 60, whole % 60);
-}
 
 }  // namespace
 
@@ -97,6 +91,7 @@ MainWindow::MainWindow(tk::TkSession& tk, tk::Dialogs& dialogs, std::string sett
   build_advanced_settings();
   on_format_change();
   tk_.trace_writes(V::profile_var, [this] { update_description(); });
+  queue_panel_ = std::make_unique<QueuePanel>(*this);
   build_progress_section();
   build_convert_button();
   build_summary_line();
@@ -602,6 +597,10 @@ void MainWindow::reset_ui() {
 }
 
 void MainWindow::cancel_conversion() {
+  if (queue_panel_ && queue_panel_->running()) {
+    queue_panel_->cancel_queue();
+    return;
+  }
   if (!runner_.busy()) return;
   runner_.stop_and_discard();
   succeeded_ = false;  // the run ended before its result was shown
@@ -612,17 +611,67 @@ void MainWindow::cancel_conversion() {
 
 void MainWindow::close_window() {
   // A finished worker not yet waited for is no running conversion: Convert is enabled.
-  const bool running = runner_.busy() && tk_.must({W::convert_button, "instate", "disabled"}) == "1";
+  const bool running = single_conversion_running();
   if (running && !dialogs_.ask_yes_no("Conversion Running", "A conversion is running. Stop it and quit?")) return;
+  if (queue_panel_->running() &&
+      !dialogs_.ask_yes_no("Queue Running", "The queue is running. Stop it and quit? Its jobs wait for the next start.")) {
+    return;
+  }
   stop_and_close();
 }
 
 void MainWindow::stop_and_close() {
+  queue_panel_->cancel_queue();
   runner_.stop_and_discard();
   remember_geometry();
   tk_.must({"destroy", "."});
 }
 
+
+QueueJob MainWindow::job_with_choices(const std::string& input, const std::string& output) {
+  const CodecFields typed = codec_fields();
+  QueueJob job;
+  job.input = input;
+  job.output = output;
+  job.format_name = get(V::format_var);
+  job.profile = get(V::profile_var);
+  job.codecs = {trimmed(typed.video_codec), trimmed(typed.crf), trimmed(typed.preset), trimmed(typed.audio_codec),
+                trimmed(typed.audio_bitrate)};
+  job.target_size = trimmed(get(V::target_size_var));
+  return job;
+}
+
+std::optional<QueueJob> MainWindow::current_job() {
+  const std::string input = get(V::filename);
+  if (input.empty()) return std::nullopt;
+  return job_with_choices(input, trimmed(get(V::output_filename_var)));
+}
+
+std::optional<QueueJob> MainWindow::job_for(const std::string& input) {
+  const std::string format_name = get(V::format_var);
+  const FormatEntry* format = FORMATS.find(format_name);
+  const auto record = find_profile(app_settings_, format_name, get(V::profile_var));
+  const std::string stem = stem_of(file_name(input)) + CONVERTED_SUFFIX;
+  return job_with_choices(input, format && record ? stem + output_extension(*format, *record) : stem);
+}
+
+bool MainWindow::single_conversion_running() {
+  return runner_.busy() && !queue_panel_->running() &&
+         tk_.must({W::convert_button, "instate", "disabled"}) == "1";
+}
+
+std::vector<std::string> MainWindow::selected_files() { return file_browser_->selected_files(); }
+
+std::string MainWindow::shown_folder() { return file_browser_->current_path(); }
+
+void MainWindow::queue_running(bool running) {
+  set_state(W::convert_button, running ? "disabled" : "normal");
+  if (running) {
+    tk_.must({"pack", W::cancel_button, "-side", "left", "-padx", "10 0"});
+  } else {
+    tk_.call({"pack", "forget", W::cancel_button});
+  }
+}
 
 CodecFields MainWindow::codec_fields() {
   return CodecFields{get(V::video_codec_var), get(V::crf_var), get(V::preset_var), get(V::audio_codec_var),

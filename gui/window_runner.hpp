@@ -23,6 +23,9 @@ namespace ostrimo::gui {
 // Text with white space removed at both ends.
 std::string trimmed(std::string_view text);
 
+// A span of seconds as "m:ss", or "h:mm:ss" from an hour on.
+std::string clock_text(double seconds);
+
 // The media time of a "Duration: HH:MM:SS.ss" line, as ffmpeg writes one for each
 // input before it converts; nothing for other lines and "Duration: N/A".
 std::optional<double> duration_line_seconds(std::string_view line);
