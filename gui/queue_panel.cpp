@@ -113,12 +113,11 @@ void QueuePanel::build() {
   tk().must({"ttk::combobox", Q::parallel_dropdown, "-textvariable", PARALLEL_VAR, "-values", tk().must(choices),
              "-state", "readonly", "-width", "5"});
   tk().must({"pack", Q::parallel_dropdown, "-side", "left", "-padx", "4 10"});
-  tk().define_command("queue_parallel_chosen", [this] {
+  tk().trace_writes(PARALLEL_VAR, [this] {
     const std::string chosen = tk().get_var(PARALLEL_VAR);
-    keep_parallel(host_.app_settings(), chosen == "auto" ? std::nullopt : std::optional<int>(std::stoi(chosen)));
+    keep_parallel(host_.app_settings(), chosen == "auto" ? std::nullopt : std::optional<int>(std::max(1, std::atoi(chosen.c_str()))));
     host_.save_choices();
   });
-  tk().must({"bind", Q::parallel_dropdown, "<<ComboboxSelected>>", "queue_parallel_chosen"});
   tk().must({"ttk::button", Q::start_button, "-text", "Start Queue", "-style", "Accent.TButton", "-command",
              "queue_start"});
   tk().must({"pack", Q::start_button, "-side", "left"});
