@@ -64,6 +64,9 @@ void QueuePanel::build() {
   tk().must({"pack", f, "-fill", "x", "-padx", "10", "-pady", "10"});
   tk().must({"label", f + ".label", "-text", "Queue:", "-font", "Arial 10 bold"});
   tk().must({"pack", f + ".label", "-anchor", "w", "-pady", "0 5"});
+  // Tk 8.6 keeps a fixed row height: it is made to fit the font at any scaling.
+  const int line = std::stoi(tk().must({"font", "metrics", "TkDefaultFont", "-linespace"}));
+  tk().must({"ttk::style", "configure", "Treeview", "-rowheight", std::to_string(line + line / 4)});
   tk().must({"frame", f + ".list"});
   tk().must({"pack", f + ".list", "-fill", "x"});
   tk().must({"ttk::treeview", Q::rows, "-columns", "job state", "-height", "5", "-selectmode", "browse",
