@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #include "catalogue/catalogue.hpp"
@@ -14,10 +15,12 @@
 #include "conversion/conversion_request.hpp"
 #include "conversion/sized_runner.hpp"
 #include "gui/file_browser.hpp"
+#include "gui/file_drop.hpp"
 #include "gui/theme.hpp"
 #include "gui/window_geometry.hpp"
 #include "platform/host_system.hpp"
 #include "platform/process_environment.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace ostrimo::gui {
 namespace {
@@ -97,6 +100,7 @@ MainWindow::MainWindow(tk::TkSession& tk, tk::Dialogs& dialogs, std::string sett
   build_summary_line();
   tk_.trace_writes(V::filename, [this] { propose_output_name(get(V::filename)); });
   bind_keys();
+  accept_file_drops(tk_, W::root, [this](const std::vector<std::string>& paths) { on_files_dropped(paths); });
   layout_scroll_area();
   tk_.must({"focus", W::filename_entry});
 }
@@ -469,6 +473,18 @@ void MainWindow::convert_from_keyboard(const std::string& serial, const std::str
   if (tk_.call({"winfo", "toplevel", widget}).text != ".") return;  // a dialog of its own
   if (tk_.must({W::convert_button, "instate", "disabled"}) == "1") return;
   convert_file();
+}
+
+void MainWindow::on_files_dropped(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  std::error_code error;
+  if (paths.size() == 1 && queue_panel_->jobs().empty() &&
+      std::filesystem::is_regular_file(platform::path_from_utf8(paths[0]), error)) {
+    file_browser_->set_path(paths[0]);
+    on_file_selected(paths[0]);
+    return;
+  }
+  queue_panel_->add_paths(paths);
 }
 
 void MainWindow::browse_file_classic() {

@@ -88,6 +88,9 @@ class MainWindow final : public CustomProfileHost, public ConversionView, public
   void on_profile_change_with_save();
   // Takes the chosen input file and proposes "{stem}_converted{ext}" as output name.
   void on_file_selected(const std::string& path);
+  // Files and folders dropped on the window: one file while the queue is empty becomes
+  // the input, as picking it would; anything else goes into the queue.
+  void on_files_dropped(const std::vector<std::string>& paths);
   // The Browse button: the system's file-open dialog.
   void browse_file_classic();
   // The Convert button: checks the choices, asks before replacing an existing output,

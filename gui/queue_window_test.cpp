@@ -251,3 +251,41 @@ TEST_F(QueueWindowTest, RowsMoveAndGoAndTheFileFollows) {
 
 }  // namespace
 }  // namespace ostrimo::gui
+
+namespace ostrimo::gui {
+namespace {
+
+// A drop as tkdnd hands it over: the window's <<Drop:DND_Files>> binding run with the
+// dropped paths put in for %D, as tkdnd's drop handler does, its result the action.
+std::string drop(tk::TkSession& session, const std::vector<std::string>& paths) {
+  tk::Words list{"list"};
+  list.insert(list.end(), paths.begin(), paths.end());
+  const std::string script = session.must({"bind", ".", "<<Drop:DND_Files>>"});
+  const std::string data = session.must({"list", session.must(list)});
+  return session.must({"uplevel", "#0", session.must({"string", "map", session.must({"list", "%D", data}), script})});
+}
+
+// One file dropped on an empty queue becomes the input; files and folders dropped
+// after that go into the queue, a folder's media files at any depth.
+TEST_F(QueueWindowTest, DroppedFilesFillTheInputOrJoinTheQueue) {
+  start();
+  if (session->must({"bind", ".", "<<Drop:DND_Files>>"}).empty()) GTEST_SKIP() << "tkdnd is not installed";
+  sandbox.write("media/first clip.mov", "x");
+  sandbox.write("media/more/deeper/c [1].mp4", "x");
+  sandbox.write("media/more/notes.txt", "x");
+  const std::string first = (media / "first clip.mov").string();
+  EXPECT_EQ(drop(*session, {first}), "copy");
+  EXPECT_EQ(session->get_var(V::filename), first);
+  EXPECT_TRUE(panel().jobs().empty());
+
+  EXPECT_EQ(drop(*session, {first, (media / "more").string()}), "copy");
+  ASSERT_EQ(panel().jobs().size(), 2u);
+  EXPECT_EQ(panel().jobs()[0].input, first);
+  EXPECT_EQ(panel().jobs()[1].input, (media / "more" / "deeper" / "c [1].mp4").string());
+  EXPECT_EQ(panel().jobs()[1].output, "c [1]_converted.mp4");
+  EXPECT_EQ(drop(*session, {first}), "copy");  // the queue is not empty now: it joins it
+  EXPECT_EQ(panel().jobs().size(), 3u);
+}
+
+}  // namespace
+}  // namespace ostrimo::gui
