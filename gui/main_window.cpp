@@ -637,7 +637,7 @@ void MainWindow::close_window() {
 }
 
 void MainWindow::stop_and_close() {
-  queue_panel_->cancel_queue();
+  queue_panel_->close();
   runner_.stop_and_discard();
   remember_geometry();
   tk_.must({"destroy", "."});

@@ -25,6 +25,7 @@ constexpr const char* PARALLEL_CHOICES[] = {"auto", "1", "2", "3", "4", "6", "8"
 constexpr const char* PARALLEL_VAR = "queue_parallel_var";
 // A queue that ends while the window is in the background is announced.
 constexpr const char* NOTIFY_PROGRAM = "notify-send";
+constexpr int SAVE_INTERVAL_MS = 1000;
 
 // What the window does with outputs that exist when a run starts.
 enum class ExistingOutputs { replace_all, skip_all, ask_each };
@@ -93,6 +94,10 @@ void QueuePanel::build() {
   tk().define_command("queue_down", [this] { move_selected(1); });
   tk().define_command("queue_retry", [this] { retry_selected(); });
   tk().define_command("queue_start", [this] { start_queue(); });
+  tk().define_command("queue_save_later", [this] {
+    save_scheduled_ = false;
+    keep();
+  });
   const struct {
     const char* path;
     const char* text;
@@ -130,11 +135,13 @@ void QueuePanel::build() {
 
 void QueuePanel::show_rows() {
   tk().must({Q::rows, "delete", tk().must({Q::rows, "children", ""})});
-  for (const QueueJob& job : jobs_) {
-    tk().must({Q::rows, "insert", "", "end", "-id", job.id, "-text", job_name(job), "-values",
-               tk().must({"list", job.format_name + " / " + job.profile, job_state_column(job)})});
-  }
+  for (const QueueJob& job : jobs_) insert_row(job);
   show_total();
+}
+
+void QueuePanel::insert_row(const QueueJob& job) {
+  tk().must({Q::rows, "insert", "", "end", "-id", job.id, "-text", job_name(job), "-values",
+             tk().must({"list", job.format_name + " / " + job.profile, job_state_column(job)})});
 }
 
 void QueuePanel::show_row(const QueueJob& job) {
@@ -152,8 +159,18 @@ void QueuePanel::show_total() {
 }
 
 void QueuePanel::keep() {
+  if (save_scheduled_) tk().call({"after", "cancel", "queue_save_later"});
+  save_scheduled_ = false;
   keep_queue(host_.app_settings(), jobs_);
   host_.save_choices();
+}
+
+// A running queue changes state twice a job; the file takes those changes at most once
+// per SAVE_INTERVAL_MS, since each save writes the whole queue.
+void QueuePanel::keep_soon() {
+  if (save_scheduled_) return;
+  save_scheduled_ = true;
+  tk().must({"after", std::to_string(SAVE_INTERVAL_MS), "queue_save_later"});
 }
 
 void QueuePanel::append(std::vector<QueueJob> added) {
@@ -161,9 +178,10 @@ void QueuePanel::append(std::vector<QueueJob> added) {
   for (QueueJob& job : added) {
     job.id = new_job_id(jobs_);
     jobs_.push_back(std::move(job));
+    insert_row(jobs_.back());
   }
   keep();
-  show_rows();
+  show_total();
 }
 
 void QueuePanel::add_current() {
@@ -342,6 +360,17 @@ void QueuePanel::start_queue() {
   show_total();
 }
 
+QueuePanel::~QueuePanel() {
+  if (save_scheduled_) tk().call({"after", "cancel", "queue_save_later"});
+}
+
+void QueuePanel::close() {
+  cancel_queue();
+  // What the run posted before it ended (a job done, the rest cancelled) still counts.
+  tk().update();
+  if (save_scheduled_) keep();
+}
+
 void QueuePanel::cancel_queue() {
   if (!running()) return;
   runner_.cancel();
@@ -362,7 +391,7 @@ void QueuePanel::on_update(const JobUpdate& update) {
   }
   show_row(job);
   show_total();
-  if (state_changed) keep();
+  if (state_changed) keep_soon();
   const auto done = std::count_if(jobs_.begin(), jobs_.end(), [](const QueueJob& j) {
     return j.state != JobState::waiting && j.state != JobState::converting;
   });

@@ -65,6 +65,9 @@ class QueuePanel {
  public:
   // Builds the panel inside the window's content frame and shows the kept jobs.
   explicit QueuePanel(QueueHost& host);
+  ~QueuePanel();
+  QueuePanel(const QueuePanel&) = delete;
+  QueuePanel& operator=(const QueuePanel&) = delete;
 
   // Add to Queue: the browser's selected files when it has several, else the input.
   void add_current();
@@ -84,6 +87,8 @@ class QueuePanel {
   // Stops a running queue: its converting jobs are cancelled, the others wait.
   void cancel_queue();
   bool running() const { return runner_.busy(); }
+  // The window closes: stops a running queue and saves what changed.
+  void close();
 
   const std::vector<QueueJob>& jobs() const { return jobs_; }
   // The parallel count a run would use now.
@@ -93,8 +98,11 @@ class QueuePanel {
   void build();
   void show_rows();
   void show_row(const QueueJob& job);
+  void insert_row(const QueueJob& job);
   void show_total();
+  // Puts the jobs into the settings and saves them now, or within a second.
   void keep();
+  void keep_soon();
   void on_update(const JobUpdate& update);
   void on_finished();
   void set_editing(bool enabled);
@@ -109,6 +117,7 @@ class QueuePanel {
   std::chrono::steady_clock::time_point started_;
   std::size_t finished_in_run_ = 0;
   int run_parallel_ = 1;
+  bool save_scheduled_ = false;
   QueueRunner runner_;  // last: stopped before the rest goes
 };
 
