@@ -5,7 +5,6 @@ namespace ostrimo::gui {
 bool accept_file_drops(tk::TkSession& tk, const std::string& widget,
                        std::function<void(const std::vector<std::string>&)> on_drop) {
   if (!tk.call({"package", "require", "tkdnd"}).ok) return false;
-  if (!tk.call({"tkdnd::drop_target", "register", widget, "DND_Files"}).ok) return false;
   tk.define_command(FILES_DROPPED_COMMAND, [&tk, on_drop = std::move(on_drop)](const tk::Words& args) {
     if (args.size() != 1) return;
     // The paths come as one Tcl list; Tcl itself splits it.
@@ -18,6 +17,9 @@ bool accept_file_drops(tk::TkSession& tk, const std::string& widget,
   tk.must({"bind", widget, "<<DropEnter>>", "list copy"});
   tk.must({"bind", widget, "<<DropPosition>>", "list copy"});
   tk.must({"bind", widget, "<<Drop:DND_Files>>", std::string(FILES_DROPPED_COMMAND) + " %D; list copy"});
+  // Registering makes the window exist on the display at once; done from the event loop,
+  // the window is first laid out as it would be without drops.
+  tk.must({"after", "idle", tk.must({"list", "tkdnd::drop_target", "register", widget, "DND_Files"})});
   return true;
 }
 

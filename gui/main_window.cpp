@@ -101,6 +101,9 @@ MainWindow::MainWindow(tk::TkSession& tk, tk::Dialogs& dialogs, std::string sett
   tk_.trace_writes(V::filename, [this] { propose_output_name(get(V::filename)); });
   bind_keys();
   accept_file_drops(tk_, W::root, [this](const std::vector<std::string>& paths) { on_files_dropped(paths); });
+  // The sections' requested height is known only once Tk has arranged them, in idle
+  // turns of the event loop, and a change of it alone brings no <Configure>.
+  tk_.must({"update", "idletasks"});
   layout_scroll_area();
   tk_.must({"focus", W::filename_entry});
 }

@@ -16,6 +16,7 @@
 #include "conversion/sized_plan.hpp"
 #include "conversion/sized_runner.hpp"
 #include "conversion/source_streams.hpp"
+#include "gui/window_runner.hpp"
 #include "queue/batch_runner.hpp"
 
 namespace ostrimo::gui {
@@ -135,19 +136,14 @@ JobUpdate run_queue_task(const QueueTask& task, const platform::CancelToken& can
                                                                   request.profile_name), " ")));
     }
     const ConversionPlan& plan = *sized;
-    if (output_is_input(plan.input, plan.output)) return ended(task, JobState::failed, "The output would replace the input file.");
+    if (output_is_input(plan.input, plan.output)) {
+      return ended(task, JobState::failed, "The output would replace the input file.");
+    }
     const std::optional<double> duration = probe_duration(plan.input, &cancel, true);
     RowProgress sink(duration, report);
-    ConversionRun run;
-    run.args = plan.args;
-    run.input = plan.input;
-    run.output = plan.output;
-    run.replace = task.replace;
-    run.streams = OutputStreams::merged;
-    run.progress = read_status_line;
-    run.total_seconds = duration;
-    const RunOutcome outcome = plan.sized ? run_sized_conversion(run, *plan.sized, sink, cancel)
-                                          : run_conversion(run, sink, cancel);
+    const WindowConversion conversion{plan.input,         plan.output,        plan.args, task.replace,
+                                      request.format_name, plan.source_notes, plan.sized};
+    const RunOutcome outcome = run_window_conversion(conversion, duration, sink, cancel);
     if (outcome.kind == RunOutcome::Kind::succeeded) {
       JobUpdate update = ended(task, JobState::done);
       update.output_size = output_size(plan.output);

@@ -164,22 +164,27 @@ std::optional<double> duration_line_seconds(std::string_view line) {
   return std::stod(match[1].str()) * 3600 + std::stod(match[2].str()) * 60 + std::stod(match[3].str());
 }
 
+RunOutcome run_window_conversion(const WindowConversion& conversion, std::optional<double> duration,
+                                 ProgressSink& sink, const platform::CancelToken& cancel) {
+  ConversionRun run;
+  run.args = conversion.cmd;
+  run.input = conversion.input;
+  run.output = conversion.output;
+  run.replace = conversion.replace;
+  run.streams = OutputStreams::merged;
+  run.progress = read_status_line;
+  run.total_seconds = duration;
+  return conversion.sized ? run_sized_conversion(run, *conversion.sized, sink, cancel)
+                          : run_conversion(run, sink, cancel);
+}
+
 std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion,
                                               const platform::CancelToken& cancel, const Post& post) {
   std::optional<RunOutcome> result;
   try {
     const std::optional<double> duration = probe_duration(conversion.input, &cancel, true);
     ProgressPoster sink(duration, post);
-    ConversionRun run;
-    run.args = conversion.cmd;
-    run.input = conversion.input;
-    run.output = conversion.output;
-    run.replace = conversion.replace;
-    run.streams = OutputStreams::merged;
-    run.progress = read_status_line;
-    run.total_seconds = duration;
-    const RunOutcome outcome = conversion.sized ? run_sized_conversion(run, *conversion.sized, sink, cancel)
-                                                : run_conversion(run, sink, cancel);
+    const RunOutcome outcome = run_window_conversion(conversion, duration, sink, cancel);
     result = outcome;
     if (auto dialog = result_dialog(outcome, conversion, cancel)) {
       post([dialog = *std::move(dialog)](ConversionView& view) { view.show_result(dialog); });
