@@ -25,7 +25,6 @@ constexpr const char* PARALLEL_CHOICES[] = {"auto", "1", "2", "3", "4", "6", "8"
 constexpr const char* PARALLEL_VAR = "queue_parallel_var";
 // A queue that ends while the window is in the background is announced.
 constexpr const char* NOTIFY_PROGRAM = "notify-send";
-constexpr int SAVE_INTERVAL_MS = 1000;
 
 // What the window does with outputs that exist when a run starts.
 enum class ExistingOutputs { replace_all, skip_all, ask_each };
@@ -94,10 +93,6 @@ void QueuePanel::build() {
   tk().define_command("queue_down", [this] { move_selected(1); });
   tk().define_command("queue_retry", [this] { retry_selected(); });
   tk().define_command("queue_start", [this] { start_queue(); });
-  tk().define_command("queue_save_later", [this] {
-    save_scheduled_ = false;
-    keep();
-  });
   const struct {
     const char* path;
     const char* text;
@@ -159,18 +154,8 @@ void QueuePanel::show_total() {
 }
 
 void QueuePanel::keep() {
-  if (save_scheduled_) tk().call({"after", "cancel", "queue_save_later"});
-  save_scheduled_ = false;
   keep_queue(host_.app_settings(), jobs_);
   host_.save_choices();
-}
-
-// A running queue changes state twice a job; the file takes those changes at most once
-// per SAVE_INTERVAL_MS, since each save writes the whole queue.
-void QueuePanel::keep_soon() {
-  if (save_scheduled_) return;
-  save_scheduled_ = true;
-  tk().must({"after", std::to_string(SAVE_INTERVAL_MS), "queue_save_later"});
 }
 
 void QueuePanel::append(std::vector<QueueJob> added) {
@@ -360,15 +345,10 @@ void QueuePanel::start_queue() {
   show_total();
 }
 
-QueuePanel::~QueuePanel() {
-  if (save_scheduled_) tk().call({"after", "cancel", "queue_save_later"});
-}
-
 void QueuePanel::close() {
   cancel_queue();
   // What the run posted before it ended (a job done, the rest cancelled) still counts.
   tk().update();
-  if (save_scheduled_) keep();
 }
 
 void QueuePanel::cancel_queue() {
@@ -391,7 +371,9 @@ void QueuePanel::on_update(const JobUpdate& update) {
   }
   show_row(job);
   show_total();
-  if (state_changed) keep_soon();
+  // A job's end is kept at once, so that a window that goes next never converts it
+  // again; a start is not: a job kept converting is read back as waiting anyway.
+  if (state_changed && update.state != JobState::converting) keep();
   const auto done = std::count_if(jobs_.begin(), jobs_.end(), [](const QueueJob& j) {
     return j.state != JobState::waiting && j.state != JobState::converting;
   });

@@ -65,7 +65,6 @@ class QueuePanel {
  public:
   // Builds the panel inside the window's content frame and shows the kept jobs.
   explicit QueuePanel(QueueHost& host);
-  ~QueuePanel();
   QueuePanel(const QueuePanel&) = delete;
   QueuePanel& operator=(const QueuePanel&) = delete;
 
@@ -87,7 +86,7 @@ class QueuePanel {
   // Stops a running queue: its converting jobs are cancelled, the others wait.
   void cancel_queue();
   bool running() const { return runner_.busy(); }
-  // The window closes: stops a running queue and saves what changed.
+  // The window closes: stops a running queue; the jobs' ends it reported are saved.
   void close();
 
   const std::vector<QueueJob>& jobs() const { return jobs_; }
@@ -100,9 +99,8 @@ class QueuePanel {
   void show_row(const QueueJob& job);
   void insert_row(const QueueJob& job);
   void show_total();
-  // Puts the jobs into the settings and saves them now, or within a second.
+  // Puts the jobs into the settings and saves them.
   void keep();
-  void keep_soon();
   void on_update(const JobUpdate& update);
   void on_finished();
   void set_editing(bool enabled);
@@ -117,7 +115,6 @@ class QueuePanel {
   std::chrono::steady_clock::time_point started_;
   std::size_t finished_in_run_ = 0;
   int run_parallel_ = 1;
-  bool save_scheduled_ = false;
   QueueRunner runner_;  // last: stopped before the rest goes
 };
 
