@@ -11,6 +11,7 @@
 #include "gui/file_browser.hpp"
 #include "gui/main_window.hpp"
 #include "gui/tk/scripted_dialogs.hpp"
+#include "platform/host_system.hpp"
 #include "platform/process_environment.hpp"
 #include "platform/utf8_path.hpp"
 #include "testing/program_sandbox.hpp"
@@ -123,12 +124,26 @@ TEST_F(QueueWindowTest, ClipsFromAMultiSelectionAndAFolderRunTwoAtATime) {
   EXPECT_TRUE(dialogs.take_shown().empty());
 }
 
-// A failed row shows ffmpeg's reason; once the cause is gone, Retry runs it again.
+// A failed row shows ffmpeg's reason; once the cause is gone, Retry runs it again. Each
+// end of the queue, with the window in the background, is announced on the desktop.
 TEST_F(QueueWindowTest, AFailedRowShowsFfmpegsReasonAndRetries) {
+  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "the notification stand-in is a shell script";
+  const fs::path bin = sandbox.path() / "bin";
+  sandbox.write("bin/notify-send", "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$(dirname \"$0\")/notified\"\necho >> \"$(dirname \"$0\")/notified\"\n");
+  fs::permissions(bin / "notify-send", fs::perms::owner_all);
+  platform::set_environment_variable("PATH", bin.string() + ":" + testing::process_search_path());
   start();
   choose(WindowWidgets::profile_dropdown, "Fast H.264");
   window->on_file_selected((media / "late.mp4").string());
   session->must({Q::add_button, "invoke"});
+  // Another application's window takes the focus: the queue then runs in the background.
+  auto other = tk::TkSession::open("ostrimo_other_app");
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<tk::TkSession>>(other));
+  auto& elsewhere = *std::get<std::unique_ptr<tk::TkSession>>(other);
+  elsewhere.update();
+  elsewhere.must({"focus", "-force", "."});
+  elsewhere.update();
+  session->update();
   start_and_wait();
   ASSERT_EQ(panel().jobs().size(), 1u);
   EXPECT_EQ(panel().jobs()[0].state, JobState::failed);
@@ -144,6 +159,9 @@ TEST_F(QueueWindowTest, AFailedRowShowsFfmpegsReasonAndRetries) {
   start_and_wait();
   EXPECT_EQ(panel().jobs()[0].state, JobState::done);
   EXPECT_GT(fs::file_size(media / "late_converted.mp4"), 1000u);
+  EXPECT_EQ(ostrimo::testing::read_file(bin / "notified"),
+            "Ostrimo|The queue is done: Done 0 \u00b7 Failed 1 \u00b7 Left 0|\n"
+            "Ostrimo|The queue is done: Done 1 \u00b7 Failed 0 \u00b7 Left 0|\n");
 }
 
 // The queue a window left behind (it was killed while a job converted): the finished
