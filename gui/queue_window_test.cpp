@@ -127,11 +127,12 @@ TEST_F(QueueWindowTest, ClipsFromAMultiSelectionAndAFolderRunTwoAtATime) {
 // A failed row shows ffmpeg's reason; once the cause is gone, Retry runs it again. Each
 // end of the queue, with the window in the background, is announced on the desktop.
 TEST_F(QueueWindowTest, AFailedRowShowsFfmpegsReasonAndRetries) {
-  if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "the notification stand-in is a shell script";
+  // The notification stand-in is a shell script: not on Windows, which has no notify-send.
+  const bool notifying = !platform::HOST_IS_WINDOWS;
   const fs::path bin = sandbox.path() / "bin";
   sandbox.write("bin/notify-send", "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$(dirname \"$0\")/notified\"\necho >> \"$(dirname \"$0\")/notified\"\n");
   fs::permissions(bin / "notify-send", fs::perms::owner_all);
-  platform::set_environment_variable("PATH", bin.string() + ":" + testing::process_search_path());
+  if (notifying) platform::set_environment_variable("PATH", bin.string() + ":" + testing::process_search_path());
   start();
   choose(WindowWidgets::profile_dropdown, "Fast H.264");
   window->on_file_selected((media / "late.mp4").string());
@@ -159,6 +160,7 @@ TEST_F(QueueWindowTest, AFailedRowShowsFfmpegsReasonAndRetries) {
   start_and_wait();
   EXPECT_EQ(panel().jobs()[0].state, JobState::done);
   EXPECT_GT(fs::file_size(media / "late_converted.mp4"), 1000u);
+  if (!notifying) return;
   EXPECT_EQ(ostrimo::testing::read_file(bin / "notified"),
             "Ostrimo|The queue is done: Done 0 \u00b7 Failed 1 \u00b7 Left 0|\n"
             "Ostrimo|The queue is done: Done 1 \u00b7 Failed 0 \u00b7 Left 0|\n");
