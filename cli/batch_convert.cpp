@@ -12,7 +12,7 @@
 
 #include "catalogue/output_files.hpp"
 #include "cli/batch_display.hpp"
-#include "cli/batch_files.hpp"
+#include "queue/batch_files.hpp"
 #include "cli/batch_job.hpp"
 #include "cli/job_file.hpp"
 #include "common/path_text.hpp"

@@ -236,6 +236,22 @@ void FileBrowser::on_folder_double_click() {
   }
 }
 
+std::vector<std::string> FileBrowser::selected_files() {
+  std::vector<std::string> paths;
+  const std::string selection = must({file_list, "curselection"});
+  const char* at = selection.data();
+  const char* end = at + selection.size();
+  while (at < end) {
+    std::size_t index = 0;
+    const auto read = std::from_chars(at, end, index);
+    if (read.ec != std::errc()) break;
+    if (index < file_rows_.size()) paths.push_back(file_rows_[index].path);
+    at = read.ptr;
+    while (at < end && *at == ' ') ++at;
+  }
+  return paths;
+}
+
 void FileBrowser::on_file_double_click() { select_current_file(); }
 
 void FileBrowser::select_current_file() {

@@ -68,6 +68,9 @@ class FileBrowser {
   void select_drive();
   void cancel();
 
+  // The paths of the media files selected in the list, top to bottom.
+  std::vector<std::string> selected_files();
+
   // The folder shown, as the path field shows it (bytes as the system gave them).
   const std::string& current_path() const { return current_path_; }
 

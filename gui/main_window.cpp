@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #include "catalogue/catalogue.hpp"
@@ -14,10 +15,12 @@
 #include "conversion/conversion_request.hpp"
 #include "conversion/sized_runner.hpp"
 #include "gui/file_browser.hpp"
+#include "gui/file_drop.hpp"
 #include "gui/theme.hpp"
 #include "gui/window_geometry.hpp"
 #include "platform/host_system.hpp"
 #include "platform/process_environment.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace ostrimo::gui {
 namespace {
@@ -44,12 +47,6 @@ bool ends_with(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// "m:ss", or "h:mm:ss" from an hour on.
-std::string clock_text(double seconds) {
-  const long whole = std::lround(std::max(0.0, seconds));
-  if (whole >= 3600) return fmt::format("{}:{:02}:{:02}", whole / 3600, whole / 60 % 60, whole % 60);
-  return fmt::format("{}:{:02}", whole / 60, whole % 60);
-}
 
 }  // namespace
 
@@ -97,11 +94,16 @@ MainWindow::MainWindow(tk::TkSession& tk, tk::Dialogs& dialogs, std::string sett
   build_advanced_settings();
   on_format_change();
   tk_.trace_writes(V::profile_var, [this] { update_description(); });
+  queue_panel_ = std::make_unique<QueuePanel>(*this);
   build_progress_section();
   build_convert_button();
   build_summary_line();
   tk_.trace_writes(V::filename, [this] { propose_output_name(get(V::filename)); });
   bind_keys();
+  accept_file_drops(tk_, W::root, [this](const std::vector<std::string>& paths) { on_files_dropped(paths); });
+  // The sections' requested height is known only once Tk has arranged them, in idle
+  // turns of the event loop, and a change of it alone brings no <Configure>.
+  tk_.must({"update", "idletasks"});
   layout_scroll_area();
   tk_.must({"focus", W::filename_entry});
 }
@@ -476,6 +478,18 @@ void MainWindow::convert_from_keyboard(const std::string& serial, const std::str
   convert_file();
 }
 
+void MainWindow::on_files_dropped(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  std::error_code error;
+  if (paths.size() == 1 && queue_panel_->jobs().empty() &&
+      std::filesystem::is_regular_file(platform::path_from_utf8(paths[0]), error)) {
+    file_browser_->set_path(paths[0]);
+    on_file_selected(paths[0]);
+    return;
+  }
+  queue_panel_->add_paths(paths);
+}
+
 void MainWindow::browse_file_classic() {
   std::string folder = file_browser_ ? file_browser_->current_path() : std::string();
   const std::string current = get(V::filename);
@@ -602,6 +616,10 @@ void MainWindow::reset_ui() {
 }
 
 void MainWindow::cancel_conversion() {
+  if (queue_panel_ && queue_panel_->running()) {
+    queue_panel_->cancel_queue();
+    return;
+  }
   if (!runner_.busy()) return;
   runner_.stop_and_discard();
   succeeded_ = false;  // the run ended before its result was shown
@@ -612,17 +630,67 @@ void MainWindow::cancel_conversion() {
 
 void MainWindow::close_window() {
   // A finished worker not yet waited for is no running conversion: Convert is enabled.
-  const bool running = runner_.busy() && tk_.must({W::convert_button, "instate", "disabled"}) == "1";
+  const bool running = single_conversion_running();
   if (running && !dialogs_.ask_yes_no("Conversion Running", "A conversion is running. Stop it and quit?")) return;
+  if (queue_panel_->running() &&
+      !dialogs_.ask_yes_no("Queue Running", "The queue is running. Stop it and quit? Its jobs wait for the next start.")) {
+    return;
+  }
   stop_and_close();
 }
 
 void MainWindow::stop_and_close() {
+  queue_panel_->close();
   runner_.stop_and_discard();
   remember_geometry();
   tk_.must({"destroy", "."});
 }
 
+
+QueueJob MainWindow::job_with_choices(const std::string& input, const std::string& output) {
+  const CodecFields typed = codec_fields();
+  QueueJob job;
+  job.input = input;
+  job.output = output;
+  job.format_name = get(V::format_var);
+  job.profile = get(V::profile_var);
+  job.codecs = {trimmed(typed.video_codec), trimmed(typed.crf), trimmed(typed.preset), trimmed(typed.audio_codec),
+                trimmed(typed.audio_bitrate)};
+  job.target_size = trimmed(get(V::target_size_var));
+  return job;
+}
+
+std::optional<QueueJob> MainWindow::current_job() {
+  const std::string input = get(V::filename);
+  if (input.empty()) return std::nullopt;
+  return job_with_choices(input, trimmed(get(V::output_filename_var)));
+}
+
+std::optional<QueueJob> MainWindow::job_for(const std::string& input) {
+  const std::string format_name = get(V::format_var);
+  const FormatEntry* format = FORMATS.find(format_name);
+  const auto record = find_profile(app_settings_, format_name, get(V::profile_var));
+  const std::string stem = stem_of(file_name(input)) + CONVERTED_SUFFIX;
+  return job_with_choices(input, format && record ? stem + output_extension(*format, *record) : stem);
+}
+
+bool MainWindow::single_conversion_running() {
+  return runner_.busy() && !queue_panel_->running() &&
+         tk_.must({W::convert_button, "instate", "disabled"}) == "1";
+}
+
+std::vector<std::string> MainWindow::selected_files() { return file_browser_->selected_files(); }
+
+std::string MainWindow::shown_folder() { return file_browser_->current_path(); }
+
+void MainWindow::queue_running(bool running) {
+  set_state(W::convert_button, running ? "disabled" : "normal");
+  if (running) {
+    tk_.must({"pack", W::cancel_button, "-side", "left", "-padx", "10 0"});
+  } else {
+    tk_.call({"pack", "forget", W::cancel_button});
+  }
+}
 
 CodecFields MainWindow::codec_fields() {
   return CodecFields{get(V::video_codec_var), get(V::crf_var), get(V::preset_var), get(V::audio_codec_var),

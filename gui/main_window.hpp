@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gui/custom_profiles.hpp"
+#include "gui/queue_panel.hpp"
 #include "gui/settings.hpp"
 #include "gui/tk/dialogs.hpp"
 #include "gui/tk/tk_session.hpp"
@@ -65,7 +66,7 @@ struct WindowWidgets {
   static constexpr const char* summary_label = ".main.summary";
 };
 
-class MainWindow final : public CustomProfileHost, public ConversionView {
+class MainWindow final : public CustomProfileHost, public ConversionView, public QueueHost {
  public:
   // Builds the window in its start-up order, from loading the settings file to the
   // summary line (the event loop is the caller's: run_until_closed). Writes the
@@ -87,6 +88,9 @@ class MainWindow final : public CustomProfileHost, public ConversionView {
   void on_profile_change_with_save();
   // Takes the chosen input file and proposes "{stem}_converted{ext}" as output name.
   void on_file_selected(const std::string& path);
+  // Files and folders dropped on the window: one file while the queue is empty becomes
+  // the input, as picking it would; anything else goes into the queue.
+  void on_files_dropped(const std::vector<std::string>& paths);
   // The Browse button: the system's file-open dialog.
   void browse_file_classic();
   // The Convert button: checks the choices, asks before replacing an existing output,
@@ -128,16 +132,29 @@ class MainWindow final : public CustomProfileHost, public ConversionView {
   AppSettings& app_settings() override { return app_settings_; }
   tk::Dialogs& dialogs() override { return dialogs_; }
 
-  tk::TkSession& tk() { return tk_; }
+  tk::TkSession& tk() override { return tk_; }
   // The browser panel.
   FileBrowser& file_browser() { return *file_browser_; }
+  // The queue panel.
+  QueuePanel& queue_panel() { return *queue_panel_; }
+
+  // What the queue panel uses of the window.
+  void save_choices() override;
+  std::optional<QueueJob> current_job() override;
+  std::optional<QueueJob> job_for(const std::string& input) override;
+  std::vector<std::string> selected_files() override;
+  std::string shown_folder() override;
+  // A worker started by Convert that has not ended: Convert stays disabled until it has.
+  bool single_conversion_running() override;
+  void queue_running(bool running) override;
 
  private:
   void build_window();
   void build_scroll_area();
   void bind_keys();
-  void save_choices();
   void remember_geometry();
+  // The choices shown now for `input`, with this output name.
+  QueueJob job_with_choices(const std::string& input, const std::string& output);
   void propose_output_name(const std::string& path);
   void build_section(const std::string& frame, const std::string& title);
   void build_input_section();
@@ -158,6 +175,7 @@ class MainWindow final : public CustomProfileHost, public ConversionView {
   tk::Dialogs& dialogs_;
   AppSettings app_settings_;
   std::unique_ptr<FileBrowser> file_browser_;
+  std::unique_ptr<QueuePanel> queue_panel_;
   bool save_failure_shown_ = false;  // a failed automatic save was reported; no more until one succeeds
   std::string last_event_serial_;    // of the key press that last ran convert_from_keyboard
   std::string output_folder_;        // where the running or last conversion writes

@@ -211,6 +211,13 @@ void AppSettings::set_text(std::string_view key, const std::string& value) {
   });
 }
 
+void AppSettings::set_value(std::string_view key, const SettingsDocument& value) {
+  change([key = std::string(key), value](json& document) {
+    document[key] = value;
+    return true;
+  });
+}
+
 std::vector<DisplayedProfile> AppSettings::custom_profiles(std::string_view format_name) const {
   std::vector<DisplayedProfile> profiles;
   if (const json* list = custom_list(document_, format_name)) {

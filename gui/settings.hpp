@@ -92,6 +92,9 @@ class AppSettings {
   // to the end. Does not save.
   void set_text(std::string_view key, const std::string& value);
 
+  // Sets a top-level key to any value, placed as set_text places it. Does not save.
+  void set_value(std::string_view key, const SettingsDocument& value);
+
   // The format's custom profile records that can be shown, in stored order: objects
   // with a text `name`, as display name and profile record. Text fields that are
   // missing or not text are empty; `extra_params` is used when it is a list of texts.

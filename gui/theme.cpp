@@ -191,6 +191,18 @@ std::vector<TclWords> tamsor_theme_commands() {
                                              {"arrowcolor", tamsor("text")}}));
     commands.push_back(map(scrollbar, {{"background", state_map({{"active", tamsor("button_hover")}})}}));
   }
+  // The queue's rows: the palette of the lists, the chosen row as a button.
+  commands.push_back(configure("Treeview", {{"background", tamsor("frame")},
+                                            {"fieldbackground", tamsor("frame")},
+                                            {"foreground", tamsor("text")},
+                                            {"bordercolor", tamsor("border")}}));
+  commands.push_back(map("Treeview", {{"background", state_map({{"selected", tamsor("button")}})},
+                                      {"foreground", state_map({{"selected", tamsor("text_bright")}})}}));
+  commands.push_back(configure("Treeview.Heading", {{"background", tamsor("header")},
+                                                    {"foreground", tamsor("text")},
+                                                    {"bordercolor", tamsor("border")},
+                                                    {"relief", "flat"}}));
+  commands.push_back(map("Treeview.Heading", {{"background", state_map({{"active", tamsor("frame_hover")}})}}));
   commands.push_back({"eval", file_dialog_list_script()});
   return commands;
 }

@@ -89,6 +89,12 @@ TEST(Theme, CommandsFollowTheSchemeInOrder) {
       "ttk::style configure Horizontal.TScrollbar -background #874d33 -troughcolor #30241a "
       "-bordercolor #402b1f -arrowcolor #e6d6c4",
       "ttk::style map Horizontal.TScrollbar -background {active #95664e}",
+      "ttk::style configure Treeview -background #30241a -fieldbackground #30241a -foreground #e6d6c4 "
+      "-bordercolor #402b1f",
+      "ttk::style map Treeview -background {selected #874d33} -foreground {selected #fff8f0}",
+      "ttk::style configure Treeview.Heading -background #4a3324 -foreground #e6d6c4 -bordercolor #402b1f "
+      "-relief flat",
+      "ttk::style map Treeview.Heading -background {active #3d2b21}",
   };
   std::vector<std::string> actual;
   for (const TclWords& command : tamsor_theme_commands()) {

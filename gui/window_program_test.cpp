@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/queue_document.hpp"
 #include "gui/themed_window_check.hpp"
 #include "gui/tk/tk_session.hpp"
 #include "platform/child_process.hpp"
@@ -81,6 +82,86 @@ TEST(WindowProgramTest, ATerminateRequestStopsItsFfmpegAndEndsWithStatus143) {
   EXPECT_EQ(ostrimo::testing::wait_for_exit(program, 60), 143);
   EXPECT_TRUE(ostrimo::testing::process_gone(*ffmpeg));
   EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// The window killed while its queue runs: on the next start the finished job shows done
+// and is not converted again, the cut-off one and the one after it run to the end.
+TEST(WindowProgramTest, AQueueCutOffByAKillFinishesOnTheNextStartWithoutRedoingFinishedJobs) {
+  ostrimo::testing::XvfbDisplay display;
+  ostrimo::testing::ProgramSandbox sandbox;
+  namespace fs = std::filesystem;
+  fs::copy_file(ostrimo::testing::sample_clip("queue-kill-short.mp4", 1, 64, 48), sandbox.path() / "a.mp4");
+  fs::copy_file(ostrimo::testing::sample_clip("queue-kill-long.mp4", 4, 320, 240), sandbox.path() / "b.mp4");
+  fs::copy_file(sandbox.path() / "a.mp4", sandbox.path() / "c.mp4");
+  const std::string settings_file = (sandbox.path() / "settings.json").string();
+  {
+    AppSettings settings = load_settings(settings_file);
+    settings.set_text(LAST_PATH, sandbox.path().string());
+    std::vector<QueueJob> jobs;
+    for (const char* name : {"a", "b", "c"}) {
+      QueueJob job;
+      job.id = new_job_id(jobs);
+      job.input = (sandbox.path() / (std::string(name) + ".mp4")).string();
+      job.output = std::string(name) + "_converted.mp4";
+      job.format_name = "MP4";
+      job.profile = "Fast H.264";
+      // The middle job is slow enough to be killed while it converts.
+      job.codecs = {"libx264", "23", std::string(name) == "b" ? "veryslow" : "ultrafast", "aac", "96k"};
+      jobs.push_back(job);
+    }
+    keep_queue(settings, jobs);
+    keep_parallel(settings, 1);
+    ASSERT_TRUE(save_settings(settings));
+  }
+  const auto states = [&] {
+    std::vector<JobState> kept;
+    for (const QueueJob& job : read_queue(load_settings(settings_file).document())) kept.push_back(job.state);
+    return kept;
+  };
+  const auto start_window = [&] {
+    const pid_t program = ostrimo::testing::start_signallable(
+        {(sandbox.path() / "ostrimo").string()}, sandbox.path() / "log.txt", ostrimo::testing::real_tools_search_path());
+    EXPECT_TRUE(wait_for([&] { return ostrimo::testing::find_mapped_window(display.name(), "Ostrimo"); }, 20s));
+    return program;
+  };
+  auto opened = tk::TkSession::open("ostrimo_probe");
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<tk::TkSession>>(opened));
+  auto& probe = *std::get<std::unique_ptr<tk::TkSession>>(opened);
+
+  const pid_t first = start_window();
+  probe.call({"send", "-async", "ostrimo", "queue_start"});
+  probe.update();
+  const auto converting_b = wait_for([&]() -> std::optional<pid_t> {
+    const pid_t child = ostrimo::testing::child_named(first, "ffmpeg");
+    if (child == 0 || states()[0] != JobState::done) return std::nullopt;
+    return child;
+  }, 30s);
+  ASSERT_TRUE(converting_b) << ostrimo::testing::read_file(sandbox.path() / "log.txt");
+  const auto a_written = fs::last_write_time(sandbox.path() / "a_converted.mp4");
+  ::kill(first, SIGKILL);
+  ::kill(*converting_b, SIGKILL);
+  ostrimo::testing::wait_for_exit(first, 10);
+  EXPECT_EQ(states(), (std::vector<JobState>{JobState::done, JobState::waiting, JobState::waiting}));
+
+  const pid_t second = start_window();
+  EXPECT_EQ(probe.must({"send", "ostrimo", ".main.queue.list.rows", "set", "job1", "state"}).rfind("Done", 0), 0u);
+  EXPECT_EQ(probe.must({"send", "ostrimo", ".main.queue.list.rows", "set", "job2", "state"}), "Waiting");
+  probe.call({"send", "-async", "ostrimo", "queue_start"});
+  probe.update();
+  // What the killed ffmpeg left of b's output is asked about: Replace All.
+  if (fs::exists(sandbox.path() / "b_converted.mp4")) {
+    ASSERT_TRUE(wait_for([&] { return probe.call({"send", "ostrimo", "winfo", "exists", ".ostrimo_choice"}).text == "1"; }, 10s));
+    probe.call({"send", "-async", "ostrimo", ".ostrimo_choice.button0", "invoke"});
+    probe.update();
+  }
+  ASSERT_TRUE(wait_for([&] { return states() == std::vector<JobState>(3, JobState::done); }, 120s))
+      << ostrimo::testing::read_file(sandbox.path() / "log.txt");
+  EXPECT_EQ(fs::last_write_time(sandbox.path() / "a_converted.mp4"), a_written);
+  EXPECT_GT(fs::file_size(sandbox.path() / "b_converted.mp4"), 1000u);
+  EXPECT_GT(fs::file_size(sandbox.path() / "c_converted.mp4"), 1000u);
+  probe.call({"send", "-async", "ostrimo", "destroy", "."});
+  probe.update();
+  EXPECT_EQ(ostrimo::testing::wait_for_exit(second, 20), 0);
 }
 
 struct RefusalCase {

@@ -1,6 +1,7 @@
 #include "gui/window_runner.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -150,11 +151,31 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
+std::string clock_text(double seconds) {
+  const long whole = std::lround(std::max(0.0, seconds));
+  if (whole >= 3600) return fmt::format("{}:{:02}:{:02}", whole / 3600, whole / 60 % 60, whole % 60);
+  return fmt::format("{}:{:02}", whole / 60, whole % 60);
+}
+
 std::optional<double> duration_line_seconds(std::string_view line) {
   static const std::regex DURATION(R"(Duration: (\d+):(\d{2}):(\d{2}(?:\.\d+)?))");
   std::match_results<std::string_view::const_iterator> match;
   if (!std::regex_search(line.begin(), line.end(), match, DURATION)) return std::nullopt;
   return std::stod(match[1].str()) * 3600 + std::stod(match[2].str()) * 60 + std::stod(match[3].str());
+}
+
+RunOutcome run_window_conversion(const WindowConversion& conversion, std::optional<double> duration,
+                                 ProgressSink& sink, const platform::CancelToken& cancel) {
+  ConversionRun run;
+  run.args = conversion.cmd;
+  run.input = conversion.input;
+  run.output = conversion.output;
+  run.replace = conversion.replace;
+  run.streams = OutputStreams::merged;
+  run.progress = read_status_line;
+  run.total_seconds = duration;
+  return conversion.sized ? run_sized_conversion(run, *conversion.sized, sink, cancel)
+                          : run_conversion(run, sink, cancel);
 }
 
 std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion,
@@ -163,16 +184,7 @@ std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion
   try {
     const std::optional<double> duration = probe_duration(conversion.input, &cancel, true);
     ProgressPoster sink(duration, post);
-    ConversionRun run;
-    run.args = conversion.cmd;
-    run.input = conversion.input;
-    run.output = conversion.output;
-    run.replace = conversion.replace;
-    run.streams = OutputStreams::merged;
-    run.progress = read_status_line;
-    run.total_seconds = duration;
-    const RunOutcome outcome = conversion.sized ? run_sized_conversion(run, *conversion.sized, sink, cancel)
-                                                : run_conversion(run, sink, cancel);
+    const RunOutcome outcome = run_window_conversion(conversion, duration, sink, cancel);
     result = outcome;
     if (auto dialog = result_dialog(outcome, conversion, cancel)) {
       post([dialog = *std::move(dialog)](ConversionView& view) { view.show_result(dialog); });

@@ -23,6 +23,9 @@ namespace ostrimo::gui {
 // Text with white space removed at both ends.
 std::string trimmed(std::string_view text);
 
+// A span of seconds as "m:ss", or "h:mm:ss" from an hour on.
+std::string clock_text(double seconds);
+
 // The media time of a "Duration: HH:MM:SS.ss" line, as ffmpeg writes one for each
 // input before it converts; nothing for other lines and "Duration: N/A".
 std::optional<double> duration_line_seconds(std::string_view line);
@@ -105,6 +108,12 @@ class WindowRunner {
   std::optional<RunOutcome> outcome_;  // written by the worker, read after joining it
   std::thread worker_;
 };
+
+// Runs a window's conversion on the conversion core: ffmpeg's output merged and read for
+// its "time=" lines against `duration`, a file at the output treated as `replace`
+// says, a sized encode in its passes. Starts ffmpeg; runs on a worker thread.
+RunOutcome run_window_conversion(const WindowConversion& conversion, std::optional<double> duration,
+                                 ProgressSink& sink, const platform::CancelToken& cancel);
 
 // The worker's body: probes the duration, runs `cmd` on the conversion core with
 // ffmpeg's output merged and read line by line, posts each progress value, then the

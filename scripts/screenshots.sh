@@ -5,6 +5,9 @@
 #   docs/window-1366x768.png, docs/window-1920x1080.png, docs/window-192dpi.png
 #                     the same window as it opens on a 1366 x 768 laptop, a 1920 x 1080
 #                     screen and a 1920 x 1080 screen at 192 DPI (Tk scaling 2.67)
+#   docs/queue-1366x768.png, docs/queue-192dpi.png
+#                     that folder added to the queue and started two at a time, caught
+#                     while it runs, on a 1366 x 768 laptop and at 192 DPI
 #   docs/preview.png  a frame of the live preview, captured from a tmux terminal with its
 #                     colours and drawn as a picture
 # Installs what it needs beyond the set-up when missing: ImageMagick (screen grab and
@@ -88,6 +91,39 @@ for shot in "window 1000x1000 96" "window-1366x768 1366x768 96" "window-1920x108
   read -r name screen dpi <<<"$shot"
   WORK="$WORK" OUT="$PWD/docs/$name.png" HOME="$WORK" \
     xvfb-run -a -s "-screen 0 ${screen}x24 -dpi $dpi" "$WORK/window.sh"
+done
+
+# The queue: the folder added with Add Folder, two at a time, caught while it runs.
+cat > "$WORK/drive-queue.tcl" <<'EOF'
+package require Tk
+wm withdraw .
+for {set i 0} {$i < 300 && "ostrimo" ni [winfo interps]} {incr i} { after 100 }
+send ostrimo queue_add_folder
+send ostrimo set queue_parallel_var 2
+send ostrimo queue_start
+after 4000
+send ostrimo .scroll_area yview moveto 1
+send ostrimo update
+after 300
+puts [send ostrimo wm geometry .]
+exit
+EOF
+cat > "$WORK/queue.sh" <<'EOF'
+#!/usr/bin/env bash
+set -euo pipefail
+cp "$WORK/settings.json" "$WORK/app/settings.json"
+find "$VIDEOS" -name '*_converted*' -delete
+"$WORK/app/ostrimo" &
+program=$!
+geometry=$(wish8.6 "$WORK/drive-queue.tcl")
+import -window root -crop "$geometry" +repage "$OUT"
+kill "$program"
+EOF
+chmod +x "$WORK/queue.sh"
+for shot in "queue-1366x768 1366x768 96" "queue-192dpi 1920x1080 192"; do
+  read -r name screen dpi <<<"$shot"
+  WORK="$WORK" VIDEOS="$VIDEOS" OUT="$PWD/docs/$name.png" HOME="$WORK" \
+    xvfb-run -a -s "-screen 0 ${screen}x24 -dpi $dpi" "$WORK/queue.sh"
 done
 
 # The live preview: a real conversion in a real terminal, captured mid-way.

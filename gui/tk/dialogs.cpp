@@ -1,11 +1,14 @@
 #include "gui/tk/dialogs.hpp"
 
+#include <cstdlib>
+
 #include "gui/tk/tk_session.hpp"
 
 namespace ostrimo::gui::tk {
 namespace {
 
 constexpr const char* PROMPT = ".ostrimo_prompt";
+constexpr const char* CHOICE = ".ostrimo_choice";
 constexpr const char* PROMPT_TEXT = "::ostrimo_prompt_text";
 
 class TkDialogs final : public Dialogs {
@@ -27,6 +30,18 @@ class TkDialogs final : public Dialogs {
     return message_box(title, question, "question", "yesno", "no") == "yes";
   }
   std::optional<std::string> ask_text(const std::string& title, const std::string& label) override;
+  // Tk's own tk_dialog, each button text one word of the call.
+  std::optional<std::size_t> choose(const std::string& title, const std::string& message,
+                                    const std::vector<std::string>& buttons) override {
+    if (tk_.must({"winfo", "exists", CHOICE}) == "1") tk_.must({"destroy", CHOICE});
+    Words words{"tk_dialog", CHOICE, title, message, "questhead", std::to_string(buttons.size() - 1)};
+    words.insert(words.end(), buttons.begin(), buttons.end());
+    const TclResult answer = tk_.call(words);
+    if (!answer.ok) return std::nullopt;
+    const int index = std::atoi(answer.text.c_str());
+    if (index < 0 || static_cast<std::size_t>(index) >= buttons.size()) return std::nullopt;
+    return static_cast<std::size_t>(index);
+  }
   std::string choose_file_to_open(const std::string& initial_dir, const std::vector<FileType>& types) override;
 
  private:

@@ -1,6 +1,7 @@
 // The window's modal dialogs behind one interface, so that tests can answer them.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,13 @@ class Dialogs {
   virtual void show_warning(const std::string& title, const std::string& message) = 0;
   // True for Yes. No is the answer Return gives.
   virtual bool ask_yes_no(const std::string& title, const std::string& question) = 0;
+  // The position of the button chosen among `buttons`, or nothing when the box was
+  // closed without a choice. Return on its own chooses the last button.
+  virtual std::optional<std::size_t> choose(const std::string& title, const std::string& message,
+                                            const std::vector<std::string>& buttons) {
+    (void)title, (void)message, (void)buttons;
+    return std::nullopt;
+  }
   // The text typed, or nothing when the prompt was cancelled.
   virtual std::optional<std::string> ask_text(const std::string& title, const std::string& label) = 0;
   // The chosen file's path, or the empty text when the dialog was cancelled. An empty

@@ -12,7 +12,7 @@
 namespace ostrimo::testing {
 
 struct ShownDialog {
-  std::string kind;  // "error", "info", "warning", "yes_no", "text", "open_file"
+  std::string kind;  // "error", "info", "warning", "yes_no", "choose", "text", "open_file"
   std::string title;
   std::string message;  // the message, question or label; the folder for "open_file"
   bool operator==(const ShownDialog&) const = default;
@@ -33,6 +33,12 @@ class ScriptedDialogs final : public gui::tk::Dialogs {
     shown.push_back({"yes_no", title, question});
     return take(yes_no_answers).value_or(false);
   }
+  std::optional<std::size_t> choose(const std::string& title, const std::string& message,
+                                    const std::vector<std::string>& buttons) override {
+    shown.push_back({"choose", title, message});
+    last_buttons = buttons;
+    return take(choice_answers).value_or(std::nullopt);
+  }
   std::optional<std::string> ask_text(const std::string& title, const std::string& label) override {
     shown.push_back({"text", title, label});
     return take(text_answers).value_or(std::nullopt);
@@ -50,6 +56,8 @@ class ScriptedDialogs final : public gui::tk::Dialogs {
   std::deque<bool> yes_no_answers;
   std::deque<std::optional<std::string>> text_answers;
   std::deque<std::string> file_answers;
+  std::deque<std::optional<std::size_t>> choice_answers;
+  std::vector<std::string> last_buttons;
   std::vector<ShownDialog> shown;
   std::vector<gui::tk::FileType> last_file_types;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ostrimo::cli {
+namespace ostrimo {
 
 struct ListedFile {
   std::string path;
@@ -24,4 +24,4 @@ struct ListedFile {
 // reason when a folder cannot be read. Looks at the file system; prints nothing.
 std::optional<std::vector<ListedFile>> list_batch_files(const std::vector<std::string>& paths, std::string& error);
 
-}  // namespace ostrimo::cli
+}  // namespace ostrimo

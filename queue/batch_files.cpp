@@ -1,4 +1,4 @@
-#include "cli/batch_files.hpp"
+#include "queue/batch_files.hpp"
 
 #include <fmt/core.h>
 
@@ -10,7 +10,7 @@
 #include "common/path_text.hpp"
 #include "platform/utf8_path.hpp"
 
-namespace ostrimo::cli {
+namespace ostrimo {
 namespace {
 
 namespace fs = std::filesystem;
@@ -62,4 +62,4 @@ std::optional<std::vector<ListedFile>> list_batch_files(const std::vector<std::s
   return files;
 }
 
-}  // namespace ostrimo::cli
+}  // namespace ostrimo

@@ -1,0 +1,24 @@
+// Files and folders dropped on the window from the file manager, through the tkdnd
+// extension for Tk (Debian's tkdnd package), loaded when the window asks for it. Without
+// the extension the window simply takes no drops.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/tk/tk_session.hpp"
+
+namespace ostrimo::gui {
+
+// Makes `widget` (and what lies inside it) a drop target for files: `on_drop` gets the
+// dropped paths in the order the file manager gave them. False when tkdnd cannot be
+// loaded; nothing is said then. Window thread only.
+bool accept_file_drops(tk::TkSession& tk, const std::string& widget,
+                       std::function<void(const std::vector<std::string>&)> on_drop);
+
+// The command a drop runs, with the dropped paths as one Tcl list: what a test calls to
+// stand in for a drag source.
+inline constexpr const char* FILES_DROPPED_COMMAND = "ostrimo_files_dropped";
+
+}  // namespace ostrimo::gui

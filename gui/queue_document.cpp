@@ -1,0 +1,161 @@
+#include "gui/queue_document.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "gui/window_runner.hpp"
+
+namespace ostrimo::gui {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr std::array<std::pair<JobState, std::string_view>, 6> STATE_TEXTS = {{
+    {JobState::waiting, "waiting"},
+    {JobState::converting, "converting"},
+    {JobState::done, "done"},
+    {JobState::failed, "failed"},
+    {JobState::cancelled, "cancelled"},
+    {JobState::skipped, "skipped"},
+}};
+
+std::string text_of(const json& record, const char* key) {
+  const auto found = record.find(key);
+  return found != record.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::optional<QueueJob> job_from(const json& record) {
+  if (!record.is_object()) return std::nullopt;
+  for (const char* key : {"input", "format", "profile"}) {
+    const auto found = record.find(key);
+    if (found == record.end() || !found->is_string()) return std::nullopt;
+  }
+  QueueJob job;
+  job.id = text_of(record, "id");
+  job.input = text_of(record, "input");
+  job.output = text_of(record, "output");
+  job.format_name = text_of(record, "format");
+  job.profile = text_of(record, "profile");
+  job.codecs = {text_of(record, "video_codec"), text_of(record, "crf"), text_of(record, "preset"),
+                text_of(record, "audio_codec"), text_of(record, "audio_bitrate")};
+  job.target_size = text_of(record, "target_size");
+  job.state = job_state_from_text(text_of(record, "state")).value_or(JobState::waiting);
+  // A conversion under way when the window went was cut off: it runs again.
+  if (job.state == JobState::converting) job.state = JobState::waiting;
+  job.message = text_of(record, "message");
+  if (const auto size = record.find("output_size"); size != record.end() && size->is_number_unsigned()) {
+    job.output_size = size->get<std::uintmax_t>();
+  }
+  return job;
+}
+
+}  // namespace
+
+std::string_view job_state_text(JobState state) {
+  for (const auto& [value, text] : STATE_TEXTS) {
+    if (value == state) return text;
+  }
+  return "waiting";
+}
+
+std::optional<JobState> job_state_from_text(std::string_view text) {
+  for (const auto& [value, name] : STATE_TEXTS) {
+    if (name == text) return value;
+  }
+  return std::nullopt;
+}
+
+json job_record(const QueueJob& job) {
+  json record = {{"id", job.id},
+                 {"input", job.input},
+                 {"output", job.output},
+                 {"format", job.format_name},
+                 {"profile", job.profile},
+                 {"video_codec", job.codecs.video_codec},
+                 {"crf", job.codecs.crf},
+                 {"preset", job.codecs.preset},
+                 {"audio_codec", job.codecs.audio_codec},
+                 {"audio_bitrate", job.codecs.audio_bitrate},
+                 {"target_size", job.target_size},
+                 {"state", job_state_text(job.state)}};
+  if (!job.message.empty()) record["message"] = job.message;
+  if (job.output_size) record["output_size"] = *job.output_size;
+  return record;
+}
+
+std::vector<QueueJob> read_queue(const SettingsDocument& document) {
+  std::vector<QueueJob> jobs;
+  const auto list = document.is_object() ? document.find(QUEUE_JOBS) : document.end();
+  if (list == document.end() || !list->is_array()) return jobs;
+  for (const json& record : *list) {
+    if (auto job = job_from(record)) {
+      // Ids make rows tell apart: a missing or repeated one is made anew.
+      if (job->id.empty() || std::any_of(jobs.begin(), jobs.end(), [&](const QueueJob& j) { return j.id == job->id; })) {
+        job->id = new_job_id(jobs);
+      }
+      jobs.push_back(std::move(*job));
+    }
+  }
+  return jobs;
+}
+
+void keep_queue(AppSettings& settings, const std::vector<QueueJob>& jobs) {
+  json list = json::array();
+  for (const QueueJob& job : jobs) list.push_back(job_record(job));
+  settings.set_value(QUEUE_JOBS, list);
+}
+
+std::optional<int> read_parallel(const SettingsDocument& document) {
+  const auto value = document.is_object() ? document.find(QUEUE_PARALLEL) : document.end();
+  if (value == document.end() || !value->is_number_integer()) return std::nullopt;
+  return std::max(1, value->get<int>());
+}
+
+void keep_parallel(AppSettings& settings, std::optional<int> jobs) {
+  settings.set_value(QUEUE_PARALLEL, jobs ? json(*jobs) : json("auto"));
+}
+
+std::string new_job_id(const std::vector<QueueJob>& jobs) {
+  std::size_t highest = 0;
+  for (const QueueJob& job : jobs) {
+    std::size_t number = 0;
+    if (std::sscanf(job.id.c_str(), "job%zu", &number) == 1) highest = std::max(highest, number);
+  }
+  return fmt::format("job{}", highest + 1);
+}
+
+std::string queue_total_text(const std::vector<QueueJob>& jobs, int parallel, bool running,
+                             std::optional<double> seconds_per_job) {
+  std::size_t done = 0, failed = 0, left = 0;
+  double running_left = 0.0;
+  std::size_t waiting = 0;
+  bool known = true;
+  for (const QueueJob& job : jobs) {
+    switch (job.state) {
+      case JobState::done: ++done; break;
+      case JobState::failed: ++failed; break;
+      case JobState::waiting: ++left; ++waiting; break;
+      case JobState::converting:
+        ++left;
+        if (job.seconds_left) running_left = std::max(running_left, *job.seconds_left);
+        else known = false;
+        break;
+      case JobState::cancelled:
+      case JobState::skipped: break;
+    }
+  }
+  std::string text = fmt::format("Done {} \u00b7 Failed {} \u00b7 Left {}", done, failed, left);
+  if (!running) return text;
+  // The waiting jobs take the pace of the finished ones, `parallel` at a time.
+  if (waiting > 0 && !seconds_per_job) known = false;
+  if (!known) return text + " \u00b7 Time left --:--";
+  const double rounds = std::ceil(static_cast<double>(waiting) / std::max(parallel, 1));
+  return text + " \u00b7 Time left " + clock_text(running_left + rounds * seconds_per_job.value_or(0.0));
+}
+
+}  // namespace ostrimo::gui

@@ -1,0 +1,410 @@
+#include "gui/queue_panel.hpp"
+
+#include <algorithm>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "common/path_text.hpp"
+#include "conversion/conversion_plan.hpp"
+#include "conversion/target_size.hpp"
+#include "gui/theme.hpp"
+#include "gui/window_runner.hpp"
+#include "platform/child_process.hpp"
+#include "platform/process_environment.hpp"
+#include "queue/batch_files.hpp"
+#include "queue/batch_runner.hpp"
+
+namespace ostrimo::gui {
+namespace {
+
+using Q = QueueWidgets;
+
+// The parallel picker's choices; "auto" is what --jobs auto would choose.
+constexpr const char* PARALLEL_CHOICES[] = {"auto", "1", "2", "3", "4", "6", "8"};
+constexpr const char* PARALLEL_VAR = "queue_parallel_var";
+// A queue that ends while the window is in the background is announced.
+constexpr const char* NOTIFY_PROGRAM = "notify-send";
+
+// What the window does with outputs that exist when a run starts.
+enum class ExistingOutputs { replace_all, skip_all, ask_each };
+
+std::string job_name(const QueueJob& job) { return file_name(normal_path(job.input)); }
+
+}  // namespace
+
+std::string job_state_column(const QueueJob& job) {
+  switch (job.state) {
+    case JobState::waiting: return "Waiting";
+    case JobState::converting: {
+      std::string text = fmt::format("Converting {}%", static_cast<int>(job.percent));
+      if (job.seconds_left) text += " \u00b7 " + clock_text(*job.seconds_left) + " left";
+      return text;
+    }
+    case JobState::done:
+      return job.output_size ? "Done \u00b7 " + megabytes_text(*job.output_size) : std::string("Done");
+    case JobState::failed: return "Failed: " + job.message;
+    case JobState::cancelled: return "Cancelled";
+    case JobState::skipped: return job.message.empty() ? std::string("Skipped") : "Skipped: " + job.message;
+  }
+  return {};
+}
+
+QueuePanel::QueuePanel(QueueHost& host)
+    : host_(host),
+      jobs_(read_queue(host.app_settings().document())),
+      runner_(host.tk().poster(), [this](const JobUpdate& update) { on_update(update); }, [this] { on_finished(); }) {
+  build();
+  show_rows();
+}
+
+void QueuePanel::build() {
+  const std::string f = Q::frame;
+  tk().must({"frame", f});
+  tk().must({"pack", f, "-fill", "x", "-padx", "10", "-pady", "10"});
+  tk().must({"label", f + ".label", "-text", "Queue:", "-font", "Arial 10 bold"});
+  tk().must({"pack", f + ".label", "-anchor", "w", "-pady", "0 5"});
+  // Tk 8.6 keeps a fixed row height: it is made to fit the font at any scaling.
+  const int line = std::stoi(tk().must({"font", "metrics", "TkDefaultFont", "-linespace"}));
+  tk().must({"ttk::style", "configure", "Treeview", "-rowheight", std::to_string(line + line / 4)});
+  tk().must({"frame", f + ".list"});
+  tk().must({"pack", f + ".list", "-fill", "x"});
+  tk().must({"ttk::treeview", Q::rows, "-columns", "job state", "-height", "5", "-selectmode", "browse",
+             "-yscrollcommand", f + ".list.scroll set"});
+  tk().must({"ttk::scrollbar", f + ".list.scroll", "-orient", "vertical", "-command", std::string(Q::rows) + " yview"});
+  const struct {
+    const char* column;
+    const char* heading;
+    const char* width;
+  } COLUMNS[] = {{"#0", "Input", "230"}, {"job", "Format / Profile", "190"}, {"state", "State", "250"}};
+  for (const auto& column : COLUMNS) {
+    tk().must({Q::rows, "heading", column.column, "-text", column.heading, "-anchor", "w"});
+    tk().must({Q::rows, "column", column.column, "-width", column.width, "-stretch", "1"});
+  }
+  tk().must({"pack", f + ".list.scroll", "-side", "right", "-fill", "y"});
+  tk().must({"pack", Q::rows, "-side", "left", "-fill", "x", "-expand", "1"});
+
+  tk().must({"frame", f + ".edit"});
+  tk().must({"pack", f + ".edit", "-fill", "x", "-pady", "5 0"});
+  tk().define_command("queue_add", [this] { add_current(); });
+  tk().define_command("queue_add_folder", [this] { add_folder(); });
+  tk().define_command("queue_remove", [this] { remove_selected(); });
+  tk().define_command("queue_up", [this] { move_selected(-1); });
+  tk().define_command("queue_down", [this] { move_selected(1); });
+  tk().define_command("queue_retry", [this] { retry_selected(); });
+  tk().define_command("queue_start", [this] { start_queue(); });
+  const struct {
+    const char* path;
+    const char* text;
+    const char* command;
+  } BUTTONS[] = {{Q::add_button, "Add to Queue", "queue_add"},   {Q::add_folder_button, "Add Folder", "queue_add_folder"},
+                 {Q::remove_button, "Remove", "queue_remove"},   {Q::up_button, "Move Up", "queue_up"},
+                 {Q::down_button, "Move Down", "queue_down"},    {Q::retry_button, "Retry", "queue_retry"}};
+  for (const auto& button : BUTTONS) {
+    tk().must({"ttk::button", button.path, "-text", button.text, "-command", button.command});
+    tk().must({"pack", button.path, "-side", "left", "-padx", "0 4"});
+  }
+
+  tk().must({"frame", f + ".run"});
+  tk().must({"pack", f + ".run", "-fill", "x", "-pady", "5 0"});
+  tk().must({"label", f + ".run.parallel_label", "-text", "Parallel:"});
+  tk().must({"pack", f + ".run.parallel_label", "-side", "left"});
+  const std::optional<int> kept = read_parallel(host_.app_settings().document());
+  tk().set_var(PARALLEL_VAR, kept ? std::to_string(*kept) : "auto");
+  tk::Words choices{"list"};
+  for (const char* choice : PARALLEL_CHOICES) choices.emplace_back(choice);
+  tk().must({"ttk::combobox", Q::parallel_dropdown, "-textvariable", PARALLEL_VAR, "-values", tk().must(choices),
+             "-state", "readonly", "-width", "5"});
+  tk().must({"pack", Q::parallel_dropdown, "-side", "left", "-padx", "4 10"});
+  tk().trace_writes(PARALLEL_VAR, [this] {
+    const std::string chosen = tk().get_var(PARALLEL_VAR);
+    keep_parallel(host_.app_settings(), chosen == "auto" ? std::nullopt : std::optional<int>(std::max(1, std::atoi(chosen.c_str()))));
+    host_.save_choices();
+  });
+  tk().must({"ttk::button", Q::start_button, "-text", "Start Queue", "-style", "Accent.TButton", "-command",
+             "queue_start"});
+  tk().must({"pack", Q::start_button, "-side", "left"});
+  tk().must({"label", Q::total_label, "-text", "", "-font", "Arial 9", "-foreground", std::string(tamsor("text_dim"))});
+  tk().must({"pack", Q::total_label, "-side", "left", "-padx", "10 0"});
+}
+
+void QueuePanel::show_rows() {
+  tk().must({Q::rows, "delete", tk().must({Q::rows, "children", ""})});
+  for (const QueueJob& job : jobs_) insert_row(job);
+  show_total();
+}
+
+void QueuePanel::insert_row(const QueueJob& job) {
+  tk().must({Q::rows, "insert", "", "end", "-id", job.id, "-text", job_name(job), "-values",
+             tk().must({"list", job.format_name + " / " + job.profile, job_state_column(job)})});
+}
+
+void QueuePanel::show_row(const QueueJob& job) {
+  tk().must({Q::rows, "item", job.id, "-values",
+             tk().must({"list", job.format_name + " / " + job.profile, job_state_column(job)})});
+}
+
+void QueuePanel::show_total() {
+  std::optional<double> per_job;
+  if (finished_in_run_ > 0) {
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    per_job = elapsed * run_parallel_ / static_cast<double>(finished_in_run_);
+  }
+  tk().must({Q::total_label, "configure", "-text", queue_total_text(jobs_, run_parallel_, running(), per_job)});
+}
+
+void QueuePanel::keep() {
+  keep_queue(host_.app_settings(), jobs_);
+  host_.save_choices();
+}
+
+void QueuePanel::append(std::vector<QueueJob> added) {
+  if (added.empty()) return;
+  for (QueueJob& job : added) {
+    job.id = new_job_id(jobs_);
+    jobs_.push_back(std::move(job));
+    insert_row(jobs_.back());
+  }
+  keep();
+  show_total();
+}
+
+void QueuePanel::add_current() {
+  const std::vector<std::string> selected = host_.selected_files();
+  if (selected.size() > 1) {
+    add_paths(selected);
+    return;
+  }
+  const std::optional<QueueJob> job = host_.current_job();
+  if (!job) return;  // nothing chosen: nothing to add
+  append({*job});
+}
+
+void QueuePanel::add_folder() {
+  const std::string folder = host_.shown_folder();
+  if (!folder.empty()) add_paths({folder});
+}
+
+void QueuePanel::add_paths(const std::vector<std::string>& paths) {
+  std::string error;
+  const auto files = list_batch_files(paths, error);
+  if (!files) {
+    host_.dialogs().show_error("Error", error);
+    return;
+  }
+  std::vector<QueueJob> added;
+  for (const ListedFile& file : *files) {
+    if (auto job = host_.job_for(file.path)) added.push_back(std::move(*job));
+  }
+  if (added.empty() && !files->empty()) return;
+  if (files->empty()) {
+    host_.dialogs().show_info("Queue", "No media files found there.");
+    return;
+  }
+  append(std::move(added));
+}
+
+std::optional<std::size_t> QueuePanel::selected_index() {
+  const std::string id = tk().must({Q::rows, "selection"});
+  const auto found = std::find_if(jobs_.begin(), jobs_.end(), [&](const QueueJob& job) { return job.id == id; });
+  if (id.empty() || found == jobs_.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - jobs_.begin());
+}
+
+void QueuePanel::remove_selected() {
+  const auto index = selected_index();
+  if (!index || jobs_[*index].state == JobState::converting) return;
+  // A waiting job of a running queue is withdrawn before its turn comes.
+  if (running()) runner_.withdraw(jobs_[*index].id);
+  jobs_.erase(jobs_.begin() + static_cast<std::ptrdiff_t>(*index));
+  keep();
+  show_rows();
+}
+
+void QueuePanel::move_selected(int step) {
+  const auto index = selected_index();
+  if (!index || running()) return;
+  const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(*index) + step;
+  if (to < 0 || to >= static_cast<std::ptrdiff_t>(jobs_.size())) return;
+  std::swap(jobs_[*index], jobs_[static_cast<std::size_t>(to)]);
+  keep();
+  const std::string id = jobs_[static_cast<std::size_t>(to)].id;
+  show_rows();
+  tk().must({Q::rows, "selection", "set", id});
+  tk().must({Q::rows, "see", id});
+}
+
+void QueuePanel::retry_selected() {
+  const auto index = selected_index();
+  if (!index) return;
+  QueueJob& job = jobs_[*index];
+  if (job.state != JobState::failed && job.state != JobState::cancelled && job.state != JobState::skipped) return;
+  job.state = JobState::waiting;
+  job.message.clear();
+  keep();
+  show_row(job);
+  show_total();
+}
+
+int QueuePanel::parallel_count() {
+  const std::string chosen = tk().get_var(PARALLEL_VAR);
+  if (chosen != "auto") return std::max(1, std::atoi(chosen.c_str()));
+  // Only the video codec decides; the records point into the jobs.
+  std::vector<CatalogueRecord> records;
+  for (const QueueJob& job : jobs_) {
+    if (job.state != JobState::waiting) continue;
+    CatalogueRecord record{};
+    record.video_codec = job.codecs.video_codec;
+    records.push_back(record);
+  }
+  std::vector<const CatalogueRecord*> profiles;
+  for (const CatalogueRecord& record : records) profiles.push_back(&record);
+  return automatic_job_count(std::thread::hardware_concurrency(), profiles);
+}
+
+std::vector<QueueTask> QueuePanel::tasks_for_run() {
+  std::vector<QueueTask> tasks;
+  std::vector<std::size_t> existing;  // jobs whose output is there already
+  for (std::size_t i = 0; i < jobs_.size(); ++i) {
+    QueueJob& job = jobs_[i];
+    if (job.state != JobState::waiting) continue;
+    const FormatEntry* format = FORMATS.find(job.format_name);
+    const auto profile = find_profile(host_.app_settings(), job.format_name, job.profile);
+    if (!format || !profile) {
+      job.state = JobState::failed;
+      job.message = "Invalid format or profile selected.";
+      continue;
+    }
+    const CodecFields& c = job.codecs;
+    ConversionRequest request{job.input, job.output, job.format_name, job.profile, {},
+                              CodecValues{c.video_codec, c.crf, c.preset, c.audio_codec, c.audio_bitrate},
+                              FacePolicy::window};
+    if (!job.target_size.empty()) {
+      request.target_bytes = parse_target_size(job.target_size);
+      if (!request.target_bytes) {
+        job.state = JobState::failed;
+        job.message = "Target size must be a positive number of MB, such as 25 (or with KB or GB).";
+        continue;
+      }
+    }
+    const CatalogueChoice choice{format, *profile};
+    const std::string output = plan_conversion(request, choice).output;
+    if (output_exists(output)) existing.push_back(tasks.size());
+    tasks.push_back({job.id, std::move(request), choice, ReplaceDecision::found_free});
+  }
+  if (existing.empty()) return tasks;
+  const auto answer = host_.dialogs().choose(
+      "Existing Outputs",
+      fmt::format("{} of the queued outputs already exist. Replace them, skip their jobs, or ask for each?",
+                  existing.size()),
+      {"Replace All", "Skip All", "Ask Each", "Cancel"});
+  if (!answer || *answer > 2) return {};  // no run: nothing is touched
+  const auto choice = static_cast<ExistingOutputs>(*answer);
+  std::vector<std::string> skipped;
+  for (const std::size_t index : existing) {
+    QueueTask& task = tasks[index];
+    const std::string output = plan_conversion(task.request, task.choice).output;
+    const bool replace =
+        choice == ExistingOutputs::replace_all ||
+        (choice == ExistingOutputs::ask_each &&
+         host_.dialogs().ask_yes_no("Confirm Overwrite", fmt::format("{} already exists. Replace it?", output)));
+    if (replace) task.replace = ReplaceDecision::replace;
+    else skipped.push_back(task.job_id);
+  }
+  std::erase_if(tasks, [&](const QueueTask& task) {
+    return std::find(skipped.begin(), skipped.end(), task.job_id) != skipped.end();
+  });
+  for (QueueJob& job : jobs_) {
+    if (std::find(skipped.begin(), skipped.end(), job.id) != skipped.end()) {
+      job.state = JobState::skipped;
+      job.message = "output exists";
+    }
+  }
+  return tasks;
+}
+
+void QueuePanel::start_queue() {
+  if (running() || host_.single_conversion_running()) return;
+  if (std::none_of(jobs_.begin(), jobs_.end(), [](const QueueJob& job) { return job.state == JobState::waiting; })) {
+    return;
+  }
+  if (!platform::program_on_search_path(FFMPEG)) {
+    host_.dialogs().show_error("Error", std::string(FFMPEG_NOT_FOUND_TEXT));
+    return;
+  }
+  std::vector<QueueTask> tasks = tasks_for_run();
+  keep();
+  show_rows();
+  if (tasks.empty()) return;
+  run_parallel_ = parallel_count();
+  finished_in_run_ = 0;
+  started_ = std::chrono::steady_clock::now();
+  set_editing(false);
+  host_.queue_running(true);
+  runner_.start(std::move(tasks), run_parallel_);
+  show_total();
+}
+
+void QueuePanel::close() {
+  cancel_queue();
+  // What the run posted before it ended (a job done, the rest cancelled) still counts.
+  tk().update();
+}
+
+void QueuePanel::cancel_queue() {
+  if (!running()) return;
+  runner_.cancel();
+}
+
+void QueuePanel::on_update(const JobUpdate& update) {
+  const auto found = std::find_if(jobs_.begin(), jobs_.end(), [&](const QueueJob& job) { return job.id == update.job_id; });
+  if (found == jobs_.end()) return;
+  QueueJob& job = *found;
+  const bool state_changed = job.state != update.state;
+  job.state = update.state;
+  job.percent = update.percent;
+  job.seconds_left = update.seconds_left;
+  if (update.state != JobState::converting) {
+    job.message = update.message;
+    job.output_size = update.output_size;
+    ++finished_in_run_;
+  }
+  show_row(job);
+  show_total();
+  // A job's end is kept at once, so that a window that goes next never converts it
+  // again; a start is not: a job kept converting is read back as waiting anyway.
+  if (state_changed && update.state != JobState::converting) keep();
+  const auto done = std::count_if(jobs_.begin(), jobs_.end(), [](const QueueJob& j) {
+    return j.state != JobState::waiting && j.state != JobState::converting;
+  });
+  tk().must({"wm", "title", ".", fmt::format("Queue {}/{} - Ostrimo", done, jobs_.size())});
+}
+
+void QueuePanel::on_finished() {
+  runner_.join_if_finished();
+  set_editing(true);
+  host_.queue_running(false);
+  keep();
+  show_total();
+  tk().must({"wm", "title", ".", "Ostrimo"});
+  // Word that it is done, when the user looks elsewhere.
+  if (tk().call({"focus"}).text.empty() && platform::program_on_search_path(NOTIFY_PROGRAM)) {
+    platform::ChildOptions options;
+    options.stdout_mode = platform::Stream::discard;
+    options.stderr_mode = platform::Stream::discard;
+    options.null_stdin = true;
+    options.time_limit_seconds = 2.0;
+    platform::run({NOTIFY_PROGRAM, "Ostrimo", "The queue is done: " + queue_total_text(jobs_, 1, false, std::nullopt)},
+                  options);
+  }
+}
+
+void QueuePanel::set_editing(bool enabled) {
+  const char* state = enabled ? "normal" : "disabled";
+  for (const char* button : {Q::up_button, Q::down_button, Q::start_button}) {
+    tk().must({button, "configure", "-state", state});
+  }
+  tk().must({Q::parallel_dropdown, "configure", "-state", enabled ? "readonly" : "disabled"});
+}
+
+}  // namespace ostrimo::gui
