@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace ostrimo::platform {
 
@@ -18,13 +19,15 @@ char search_path_separator() { return ':'; }
 
 bool program_on_search_path(const std::string& name) {
   const char* path = std::getenv("PATH");
-  const std::string folders = path ? path : "";
+  const std::string_view folders = path ? path : "";
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = folders.find(':', start);
-    std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (folder.empty()) folder = ".";  // an empty entry is the working folder, as exec takes it
-    const std::string candidate = folder + "/" + name;
+    const std::string_view folder = folders.substr(start, end == std::string_view::npos ? end : end - start);
+    // An empty entry is the working folder, as exec takes it.
+    std::string candidate(folder.empty() ? std::string_view(".") : folder);
+    candidate += '/';
+    candidate += name;
     struct stat status {};
     if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
       return true;
