@@ -111,9 +111,35 @@ int main(int argc, char** argv) {
     const auto add_start = Clock::now();
     tk.must({gui::QueueWidgets::add_button, "invoke"});
     const double add_ms = std::chrono::duration<double, std::milli>(Clock::now() - add_start).count();
+    // Edits as a user makes them, one every 50 ms for two seconds (add, move up,
+    // remove), the event loop timed throughout, the writer saving behind them.
+    int edits = 0;
+    tk.define_command("edit", [&] {
+      const auto& jobs = window.queue_panel().jobs();
+      switch (edits++ % 3) {
+        case 0: tk.must({gui::QueueWidgets::add_button, "invoke"}); break;
+        case 1:
+          tk.must({gui::QueueWidgets::rows, "selection", "set", jobs[jobs.size() / 2].id});
+          tk.must({gui::QueueWidgets::up_button, "invoke"});
+          break;
+        default:
+          tk.must({gui::QueueWidgets::rows, "selection", "set", jobs.back().id});
+          tk.must({gui::QueueWidgets::remove_button, "invoke"});
+      }
+      tk.must({"after", "50", "edit"});
+    });
+    tk.must({"after", "50", "edit"});
+    const auto edit_until = Clock::now() + std::chrono::milliseconds(2000);
+    const double edit_gap = longest_gap_ms(tk, [&] { return Clock::now() < edit_until; });
+    tk.must({"after", "cancel", "edit"});
+    const auto close_start = Clock::now();
+    window.queue_panel().close();
+    const double flush_ms = std::chrono::duration<double, std::milli>(Clock::now() - close_start).count();
     std::printf("%d jobs: window built in %.0f ms, VmRSS %.1f MB (%.1f MB before the window), settings file "
-                "%.0f KB, longest idle gap %.2f ms, Add to Queue %.1f ms\n",
-                count, built_ms, resident_mb(), before, fs::file_size(settings_file) / 1024.0, idle_gap, add_ms);
+                "%.0f KB, longest idle gap %.2f ms, Add to Queue %.1f ms, longest gap over %d edits %.2f ms, "
+                "close waits %.1f ms for the writer\n",
+                count, built_ms, resident_mb(), before, fs::file_size(settings_file) / 1024.0, idle_gap, add_ms, edits,
+                edit_gap, flush_ms);
     return 0;
   }
 

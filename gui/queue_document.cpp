@@ -104,11 +104,13 @@ std::vector<QueueJob> read_queue(const SettingsDocument& document) {
   return jobs;
 }
 
-void keep_queue(AppSettings& settings, const std::vector<QueueJob>& jobs) {
+json queue_value(const std::vector<QueueJob>& jobs) {
   json list = json::array();
   for (const QueueJob& job : jobs) list.push_back(job_record(job));
-  settings.set_value(QUEUE_JOBS, list);
+  return list;
 }
+
+void keep_queue(AppSettings& settings, const std::vector<QueueJob>& jobs) { settings.set_value(QUEUE_JOBS, queue_value(jobs)); }
 
 std::optional<int> read_parallel(const SettingsDocument& document) {
   const auto value = document.is_object() ? document.find(QUEUE_PARALLEL) : document.end();

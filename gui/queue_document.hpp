@@ -52,6 +52,8 @@ nlohmann::ordered_json job_record(const QueueJob& job);
 // that was converting when the window went (it was interrupted) is waiting again.
 std::vector<QueueJob> read_queue(const SettingsDocument& document);
 
+// The jobs as kept under QUEUE_JOBS: a list of job_record()s.
+nlohmann::ordered_json queue_value(const std::vector<QueueJob>& jobs);
 // Puts the jobs into the settings under QUEUE_JOBS (does not save).
 void keep_queue(AppSettings& settings, const std::vector<QueueJob>& jobs);
 

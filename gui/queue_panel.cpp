@@ -14,6 +14,7 @@
 #include "platform/process_environment.hpp"
 #include "queue/batch_files.hpp"
 #include "queue/batch_runner.hpp"
+#include "queue/output_names.hpp"
 
 namespace ostrimo::gui {
 namespace {
@@ -34,15 +35,16 @@ std::string job_name(const QueueJob& job) { return file_name(normal_path(job.inp
 }  // namespace
 
 std::string job_state_column(const QueueJob& job) {
+  const std::string note = job.message.empty() ? std::string() : " \u00b7 " + job.message;
   switch (job.state) {
-    case JobState::waiting: return "Waiting";
+    case JobState::waiting: return "Waiting" + note;
     case JobState::converting: {
       std::string text = fmt::format("Converting {}%", static_cast<int>(job.percent));
       if (job.seconds_left) text += " \u00b7 " + clock_text(*job.seconds_left) + " left";
-      return text;
+      return text + note;
     }
     case JobState::done:
-      return job.output_size ? "Done \u00b7 " + megabytes_text(*job.output_size) : std::string("Done");
+      return (job.output_size ? "Done \u00b7 " + megabytes_text(*job.output_size) : std::string("Done")) + note;
     case JobState::failed: return "Failed: " + job.message;
     case JobState::cancelled: return "Cancelled";
     case JobState::skipped: return job.message.empty() ? std::string("Skipped") : "Skipped: " + job.message;
@@ -53,10 +55,18 @@ std::string job_state_column(const QueueJob& job) {
 QueuePanel::QueuePanel(QueueHost& host)
     : host_(host),
       jobs_(read_queue(host.app_settings().document())),
+      writer_(host.app_settings().file(), std::string(QUEUE_JOBS), host.app_settings().document(),
+              [poster = host.tk().poster(), alive = alive_, this](const std::string& error) {
+                poster.post([alive, this, error] {
+                  if (*alive) on_save_outcome(error);
+                });
+              }),
       runner_(host.tk().poster(), [this](const JobUpdate& update) { on_update(update); }, [this] { on_finished(); }) {
   build();
   show_rows();
 }
+
+QueuePanel::~QueuePanel() { *alive_ = false; }
 
 void QueuePanel::build() {
   const std::string f = Q::frame;
@@ -154,8 +164,22 @@ void QueuePanel::show_total() {
 }
 
 void QueuePanel::keep() {
-  keep_queue(host_.app_settings(), jobs_);
-  host_.save_choices();
+  // A copy of the plain jobs is cheap; their document is made on the writer's thread.
+  writer_.hand_over([jobs = jobs_] { return queue_value(jobs); });
+}
+
+void QueuePanel::on_save_outcome(const std::string& error) {
+  if (error.empty()) {
+    save_failure_shown_ = false;
+    return;
+  }
+  // Said once, not at every change of the queue, until a write succeeds again.
+  if (save_failure_shown_) return;
+  save_failure_shown_ = true;
+  host_.dialogs().show_warning(std::string(SETTINGS_NOT_SAVED_TITLE),
+                               fmt::format("Could not save the queue: {}\n\nIts changes are kept only while "
+                                           "this window is open.",
+                                           error));
 }
 
 void QueuePanel::append(std::vector<QueueJob> added) {
@@ -214,11 +238,14 @@ std::optional<std::size_t> QueuePanel::selected_index() {
 void QueuePanel::remove_selected() {
   const auto index = selected_index();
   if (!index || jobs_[*index].state == JobState::converting) return;
-  // A waiting job of a running queue is withdrawn before its turn comes.
-  if (running()) runner_.withdraw(jobs_[*index].id);
+  const std::string id = jobs_[*index].id;
+  // A waiting job of a running queue is withdrawn before its turn comes; one the run
+  // has just begun stays (the row shows it converting in a moment).
+  if (running() && !runner_.withdraw(id)) return;
   jobs_.erase(jobs_.begin() + static_cast<std::ptrdiff_t>(*index));
   keep();
-  show_rows();
+  tk().must({Q::rows, "delete", id});
+  show_total();
 }
 
 void QueuePanel::move_selected(int step) {
@@ -229,7 +256,7 @@ void QueuePanel::move_selected(int step) {
   std::swap(jobs_[*index], jobs_[static_cast<std::size_t>(to)]);
   keep();
   const std::string id = jobs_[static_cast<std::size_t>(to)].id;
-  show_rows();
+  tk().must({Q::rows, "move", id, "", std::to_string(to)});
   tk().must({Q::rows, "selection", "set", id});
   tk().must({Q::rows, "see", id});
 }
@@ -288,9 +315,11 @@ std::vector<QueueTask> QueuePanel::tasks_for_run() {
       }
     }
     const CatalogueChoice choice{format, *profile};
-    const std::string output = plan_conversion(request, choice).output;
-    if (output_exists(output)) existing.push_back(tasks.size());
     tasks.push_back({job.id, std::move(request), choice, ReplaceDecision::found_free});
+  }
+  name_outputs_apart(tasks);
+  for (std::size_t i = 0; i < tasks.size(); ++i) {
+    if (output_exists(plan_conversion(tasks[i].request, tasks[i].choice).output)) existing.push_back(i);
   }
   if (existing.empty()) return tasks;
   const auto answer = host_.dialogs().choose(
@@ -323,6 +352,32 @@ std::vector<QueueTask> QueuePanel::tasks_for_run() {
   return tasks;
 }
 
+void QueuePanel::name_outputs_apart(std::vector<QueueTask>& tasks) {
+  // An output the window proposed (derived from the input) may be renamed as --batch
+  // renames; one the user typed is kept as typed.
+  std::vector<BatchInput> items;
+  for (const QueueTask& task : tasks) {
+    BatchInput item{task.request, {}};
+    const std::string planned = plan_conversion(task.request, task.choice).output;
+    const std::string derived =
+        derive_output_path(task.request.input, std::nullopt, *task.choice.format, task.choice.profile, task.request.clip);
+    item.request.output = output_key(planned) == output_key(derived) ? std::nullopt : std::optional(planned);
+    items.push_back(std::move(item));
+  }
+  const std::vector<OutputName> names = choose_output_names(
+      items, std::nullopt,
+      [&](const ConversionRequest& request) { return find_profile(host_.app_settings(), request.format_name, request.profile_name); });
+  for (std::size_t i = 0; i < tasks.size(); ++i) {
+    if (!names[i].taken_by || !names[i].output) continue;
+    const std::string written = file_name(*names[i].output);
+    tasks[i].request.output = written;
+    const auto job = std::find_if(jobs_.begin(), jobs_.end(), [&](const QueueJob& j) { return j.id == tasks[i].job_id; });
+    job->output = written;
+    job->message = fmt::format("writes {}: {} is also the output of {}", written, file_name(names[i].wanted),
+                               file_name(normal_path(tasks[*names[i].taken_by].request.input)));
+  }
+}
+
 void QueuePanel::start_queue() {
   if (running() || host_.single_conversion_running()) return;
   if (std::none_of(jobs_.begin(), jobs_.end(), [](const QueueJob& job) { return job.state == JobState::waiting; })) {
@@ -349,6 +404,7 @@ void QueuePanel::close() {
   cancel_queue();
   // What the run posted before it ended (a job done, the rest cancelled) still counts.
   tk().update();
+  writer_.flush();
 }
 
 void QueuePanel::cancel_queue() {
@@ -365,7 +421,8 @@ void QueuePanel::on_update(const JobUpdate& update) {
   job.percent = update.percent;
   job.seconds_left = update.seconds_left;
   if (update.state != JobState::converting) {
-    job.message = update.message;
+    // A done job keeps its note (its output renamed); other ends say their own.
+    if (update.state != JobState::done || !update.message.empty()) job.message = update.message;
     job.output_size = update.output_size;
     ++finished_in_run_;
   }

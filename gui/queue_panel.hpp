@@ -1,12 +1,14 @@
 // The window's queue panel: a row per job with its state and a total line, the buttons
 // that add, remove, move and retry jobs, the parallel setting, and Start Queue, which
 // runs the waiting jobs on the batch engine (QueueRunner). The jobs are kept in the
-// settings document after every change and read back when the window opens.
+// settings document after every change (written by a thread of its own, so that the
+// window never waits for the disk) and read back when the window opens.
 //
 // Everything here runs on the window's thread.
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,13 +60,15 @@ struct QueueWidgets {
 };
 
 // The text of a job's state column: "Waiting", "Converting 42% · 0:12 left",
-// "Done · 1.2 MB", "Failed: {reason}", "Cancelled", "Skipped: {reason}".
+// "Done · 1.2 MB", "Failed: {reason}", "Cancelled", "Skipped: {reason}"; a waiting,
+// converting or done job's note (its output renamed) follows after " · ".
 std::string job_state_column(const QueueJob& job);
 
 class QueuePanel {
  public:
   // Builds the panel inside the window's content frame and shows the kept jobs.
   explicit QueuePanel(QueueHost& host);
+  ~QueuePanel();
   QueuePanel(const QueuePanel&) = delete;
   QueuePanel& operator=(const QueuePanel&) = delete;
 
@@ -86,10 +90,13 @@ class QueuePanel {
   // Stops a running queue: its converting jobs are cancelled, the others wait.
   void cancel_queue();
   bool running() const { return runner_.busy(); }
-  // The window closes: stops a running queue; the jobs' ends it reported are saved.
+  // The window closes: stops a running queue; the jobs' ends it reported are saved
+  // before it returns.
   void close();
 
   const std::vector<QueueJob>& jobs() const { return jobs_; }
+  // Waits until the queue as it is now is in the settings file.
+  void flush_saves() { writer_.flush(); }
   // The parallel count a run would use now.
   int parallel_count();
 
@@ -99,12 +106,15 @@ class QueuePanel {
   void show_row(const QueueJob& job);
   void insert_row(const QueueJob& job);
   void show_total();
-  // Puts the jobs into the settings and saves them.
+  // Hands the jobs as they are now to the writer.
   void keep();
+  void on_save_outcome(const std::string& error);
   void on_update(const JobUpdate& update);
   void on_finished();
   void set_editing(bool enabled);
   void append(std::vector<QueueJob> added);
+  // Gives the run's jobs whose outputs would be another's of the run distinct names.
+  void name_outputs_apart(std::vector<QueueTask>& tasks);
   std::optional<std::size_t> selected_index();
   // The waiting jobs as tasks; jobs that cannot run are marked failed or skipped.
   std::vector<QueueTask> tasks_for_run();
@@ -115,6 +125,9 @@ class QueuePanel {
   std::chrono::steady_clock::time_point started_;
   std::size_t finished_in_run_ = 0;
   int run_parallel_ = 1;
+  bool save_failure_shown_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  SettingsValueWriter writer_;
   QueueRunner runner_;  // last: stopped before the rest goes
 };
 

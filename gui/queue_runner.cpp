@@ -114,13 +114,25 @@ class PostUpdates final : public QueueObserver {
 
 }  // namespace
 
-// Jobs taken out of a running queue, shared with its thread.
+// Jobs taken out of a running queue and jobs it has begun, shared with its thread:
+// under one lock a job is either withdrawn before its turn or begun, never both.
 struct QueueRunner::Withdrawn {
   std::mutex mutex;
   std::set<std::string> ids;
-  bool contains(const std::string& id) {
+  std::set<std::string> begun;
+  // The run's turn for a job: false when it was withdrawn.
+  bool begin(const std::string& id) {
     std::lock_guard lock(mutex);
-    return ids.count(id) > 0;
+    if (ids.count(id) > 0) return false;
+    begun.insert(id);
+    return true;
+  }
+  // False when the run has begun the job already.
+  bool withdraw(const std::string& id) {
+    std::lock_guard lock(mutex);
+    if (begun.count(id) > 0) return false;
+    ids.insert(id);
+    return true;
   }
 };
 
@@ -202,7 +214,7 @@ void QueueRunner::start(std::vector<QueueTask> tasks, int parallel) {
     queue.add_observer(observer);
     const ItemWork work = [&](const QueueItemPtr&, std::size_t index, ItemProgress& progress) -> ItemResult {
       const QueueTask& task = tasks[index];
-      if (withdrawn->contains(task.job_id)) return {ItemResult::Kind::skipped, "removed", std::nullopt};
+      if (!withdrawn->begin(task.job_id)) return {ItemResult::Kind::skipped, "removed", std::nullopt};
       const std::function<void(double, std::optional<double>)> report = [&](double percent,
                                                                               std::optional<double> left) {
         progress.report(percent);
@@ -231,10 +243,8 @@ void QueueRunner::cancel() {
   worker_.join();
 }
 
-void QueueRunner::withdraw(const std::string& job_id) {
-  if (!withdrawn_) return;
-  std::lock_guard lock(withdrawn_->mutex);
-  withdrawn_->ids.insert(job_id);
+bool QueueRunner::withdraw(const std::string& job_id) {
+  return !withdrawn_ || withdrawn_->withdraw(job_id);
 }
 
 bool QueueRunner::join_if_finished() {

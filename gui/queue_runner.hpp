@@ -57,8 +57,9 @@ class QueueRunner {
   // their jobs reported cancelled) and drops nothing: the updates already posted still
   // arrive, on_finished last.
   void cancel();
-  // Takes a job that has not started out of the running queue: it never starts.
-  void withdraw(const std::string& job_id);
+  // Takes a job that has not started out of the running queue: it never starts. False
+  // when the run has begun it already (it then runs to its end as the others do).
+  bool withdraw(const std::string& job_id);
   // Waits for a run that has ended; true when there was one.
   bool join_if_finished();
 

@@ -76,9 +76,14 @@ class QueueWindowTest : public ::testing::Test {
     }
     return states;
   }
+  // The jobs in the settings file once the panel's writer has caught up.
+  std::vector<QueueJob> kept_jobs() {
+    panel().flush_saves();
+    return read_queue(load_settings(settings_file()).document());
+  }
   std::vector<JobState> kept_states() {
     std::vector<JobState> states;
-    for (const QueueJob& job : read_queue(load_settings(settings_file()).document())) states.push_back(job.state);
+    for (const QueueJob& job : kept_jobs()) states.push_back(job.state);
     return states;
   }
 
@@ -265,8 +270,82 @@ TEST_F(QueueWindowTest, RowsMoveAndGoAndTheFileFollows) {
   session->must({Q::remove_button, "invoke"});
   EXPECT_EQ(names(), (std::vector<std::string>{"c.mp4", "b.mp4"}));
   std::vector<std::string> kept;
-  for (const QueueJob& job : read_queue(load_settings(settings_file()).document())) kept.push_back(job.input);
+  for (const QueueJob& job : kept_jobs()) kept.push_back(job.input);
   EXPECT_EQ(kept, (std::vector<std::string>{(media / "c.mp4").string(), (media / "b.mp4").string()}));
+}
+
+// clip.mov and clip.mp4 of one folder both derive clip_converted.mp4: the second is
+// named apart as --batch names it, says so in its row and keeps the name; neither fails.
+TEST_F(QueueWindowTest, OutputsThatWouldClashAreNamedApart) {
+  clip(media / "clip.mov");
+  clip(media / "clip.mp4");
+  start();
+  choose(WindowWidgets::profile_dropdown, "Fast H.264");
+  window->file_browser().set_path(media.string());
+  session->must({window->file_browser().file_list, "selection", "set", "0", "end"});
+  session->must({Q::add_button, "invoke"});
+  ASSERT_EQ(panel().jobs().size(), 2u);
+  ASSERT_EQ(panel().jobs()[0].output, panel().jobs()[1].output);
+  start_and_wait();
+  EXPECT_GT(fs::file_size(media / "clip_converted.mp4"), 1000u);
+  EXPECT_GT(fs::file_size(media / "clip_mp4_converted.mp4"), 1000u);
+  const std::vector<std::string> states = state_column();
+  EXPECT_EQ(states[0].rfind("Done \u00b7 ", 0), 0u) << states[0];
+  EXPECT_NE(states[1].find(" \u00b7 writes clip_mp4_converted.mp4: clip_converted.mp4 is also the output of clip.mov"),
+            std::string::npos)
+      << states[1];
+  const std::vector<QueueJob> kept = kept_jobs();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[1].output, "clip_mp4_converted.mp4");
+  EXPECT_EQ(kept[1].state, JobState::done);
+  EXPECT_TRUE(dialogs.take_shown().empty());
+}
+
+// A waiting row removed just as the run takes it: it is either withdrawn (never
+// converted: no output, no row) or, begun already, stays and ends done; a later row
+// removed while the first converts never runs.
+TEST_F(QueueWindowTest, ARowRemovedAsItsTurnComesIsNeverConvertedUnseen) {
+  clip(media / "a.mp4");
+  clip(media / "b.mp4");
+  start();
+  choose(WindowWidgets::profile_dropdown, "Fast H.264");
+  choose(Q::parallel_dropdown, "1");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(media / "a_converted.mp4");
+    fs::remove(media / "b_converted.mp4");
+    for (const char* name : {"a.mp4", "b.mp4"}) {
+      window->on_file_selected((media / name).string());
+      session->must({Q::add_button, "invoke"});
+    }
+    const std::string first = panel().jobs()[panel().jobs().size() - 2].id;
+    const std::string second = panel().jobs().back().id;
+    session->must({Q::start_button, "invoke"});
+    // No event served yet: both rows still show waiting.
+    for (const std::string& id : {second, first}) {
+      session->must({Q::rows, "selection", "set", id});
+      session->must({Q::remove_button, "invoke"});
+    }
+    start_and_wait();
+    const auto found = std::find_if(panel().jobs().begin(), panel().jobs().end(),
+                                    [&](const QueueJob& job) { return job.id == first; });
+    if (found == panel().jobs().end()) {
+      EXPECT_FALSE(fs::exists(media / "a_converted.mp4"));
+    } else {
+      EXPECT_EQ(found->state, JobState::done);
+      EXPECT_GT(fs::file_size(media / "a_converted.mp4"), 1000u);
+    }
+    EXPECT_TRUE(std::none_of(panel().jobs().begin(), panel().jobs().end(),
+                             [&](const QueueJob& job) { return job.id == second; }));
+    EXPECT_FALSE(fs::exists(media / "b_converted.mp4"));
+    // The row that stayed is cleared for the next round.
+    if (found != panel().jobs().end()) {
+      session->must({Q::rows, "selection", "set", first});
+      session->must({Q::remove_button, "invoke"});
+    }
+    EXPECT_TRUE(panel().jobs().empty());
+  }
+  EXPECT_TRUE(dialogs.take_shown().empty());
 }
 
 }  // namespace

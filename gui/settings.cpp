@@ -1,6 +1,7 @@
 #include "gui/settings.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <unordered_map>
 
 #include "common/json_reader.hpp"
@@ -157,28 +158,45 @@ AppSettings load_settings(std::string file) {
   return AppSettings(std::move(file), document ? std::move(*document) : default_settings());
 }
 
-bool save_settings(AppSettings& settings) {
-  std::optional<std::string> error = make_parent_directories(settings.file_);
+namespace {
+
+// The read-merge-write cycle of every save: under the lock file, the document in the
+// file with `apply` made to it, written whole through a temporary file. A file that is
+// no JSON object is backed up and `fallback` (with `apply` made to it) written instead.
+std::optional<std::string> write_merged_settings(const std::string& file, const json& fallback,
+                                                 const std::function<void(json&)>& apply, json& merged) {
+  std::optional<std::string> error = make_parent_directories(file);
   std::optional<platform::FileLock> lock;
   if (!error) {
     // Without the lock (it cannot be made, or a holder stalls) the save still goes
     // ahead: a lost merge is better than a lost change.
     std::string ignored;
-    lock = platform::FileLock::acquire(settings.file_ + ".lock", LOCK_TIMEOUT_SECONDS, ignored);
+    lock = platform::FileLock::acquire(file + ".lock", LOCK_TIMEOUT_SECONDS, ignored);
   }
-  json merged = settings.document_;
+  merged = fallback;
   if (!error) {
     std::string bytes;
-    const ReadResult read = read_whole_file(settings.file_, bytes);
+    const ReadResult read = read_whole_file(file, bytes);
     std::optional<json> on_disk = read == ReadResult::read ? settings_document(bytes) : std::nullopt;
     if (on_disk) {
       merged = std::move(*on_disk);
-      for (const AppSettings::Change& change : settings.unsaved_changes_) change(merged);
+      apply(merged);
     } else if (read == ReadResult::read && !bytes.empty()) {
-      error = back_up(settings.file_, bytes);
+      error = back_up(file, bytes);
     }
   }
-  if (!error) error = platform::write_file_atomically(settings.file_, json_text(merged));
+  if (!error) error = platform::write_file_atomically(file, json_text(merged));
+  return error;
+}
+
+}  // namespace
+
+bool save_settings(AppSettings& settings) {
+  json merged;
+  const std::optional<std::string> error =
+      write_merged_settings(settings.file_, settings.document_, [&](json& document) {
+        for (const AppSettings::Change& change : settings.unsaved_changes_) change(document);
+      }, merged);
   if (error) {
     settings.last_save_error_ = *error;
     return false;
@@ -187,6 +205,75 @@ bool save_settings(AppSettings& settings) {
   settings.unsaved_changes_.clear();
   settings.last_save_error_.clear();
   return true;
+}
+
+std::optional<std::string> save_settings_value(const std::string& file, std::string_view key,
+                                               const SettingsDocument& value, const SettingsDocument& fallback) {
+  json written = fallback;
+  written[std::string(key)] = value;
+  json merged;
+  return write_merged_settings(file, written, [&](json& document) { document[std::string(key)] = value; }, merged);
+}
+
+SettingsValueWriter::SettingsValueWriter(std::string file, std::string key, SettingsDocument fallback,
+                                         std::function<void(const std::string&)> on_outcome)
+    : file_(std::move(file)),
+      key_(std::move(key)),
+      fallback_(std::move(fallback)),
+      on_outcome_(std::move(on_outcome)),
+      thread_([this] { write_handed_over(); }) {}
+
+SettingsValueWriter::~SettingsValueWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();  // writes what is still handed over first
+}
+
+void SettingsValueWriter::hand_over(std::function<SettingsDocument()> value) {
+  {
+    std::lock_guard lock(mutex_);
+    pending_ = std::move(value);  // an older value not yet written is passed over
+  }
+  changed_.notify_all();
+}
+
+void SettingsValueWriter::flush() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !pending_ && !writing_; });
+}
+
+std::size_t SettingsValueWriter::writes() const {
+  std::lock_guard lock(mutex_);
+  return writes_;
+}
+
+void SettingsValueWriter::write_handed_over() {
+  std::optional<std::string> last_error;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return pending_ || stopping_; });
+    if (!pending_) return;
+    const std::function<SettingsDocument()> make = std::move(pending_);
+    pending_ = nullptr;
+    writing_ = true;
+    lock.unlock();
+    std::optional<std::string> error;
+    try {
+      error = save_settings_value(file_, key_, make(), fallback_);
+    } catch (const std::exception& failure) {
+      error = failure.what();
+    }
+    // Only a change of outcome is told: a failure, and the first success after one.
+    if (error != last_error && (error || last_error) && on_outcome_) on_outcome_(error.value_or(""));
+    last_error = error;
+    lock.lock();
+    writing_ = false;
+    ++writes_;
+    changed_.notify_all();
+  }
 }
 
 bool AppSettings::change(const Change& apply) {

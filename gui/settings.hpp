@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -149,6 +152,50 @@ AppSettings load_settings(std::string file = SETTINGS_FILE());
 // is written instead. On failure returns false with the reason in last_save_error();
 // the changes stay in memory and the next save tries again. Prints nothing.
 bool save_settings(AppSettings& settings);
+
+// Sets one top-level key of the settings file to `value`, merged as save_settings
+// merges: under the lock file, into what the file holds now, written whole through a
+// temporary file and a rename. A missing or damaged file (backed up as save_settings
+// does) gives way to `fallback` with the key set. Gives the reason of a failure.
+std::optional<std::string> save_settings_value(const std::string& file, std::string_view key,
+                                               const SettingsDocument& value, const SettingsDocument& fallback);
+
+// Keeps one top-level key of a settings file up to date from a thread of its own, so
+// that the thread that changes the value never waits for the disk. hand_over gives
+// the newest value as a call that makes it (run on the writer's thread); a value not
+// yet written when a newer one comes is passed over. Each value is written with
+// save_settings_value as soon as the previous write ends. `on_outcome` runs on the
+// writer's thread when a write fails (with the reason) and when one succeeds after a
+// failure (with ""). Destroying the writer writes what is handed over first.
+class SettingsValueWriter {
+ public:
+  SettingsValueWriter(std::string file, std::string key, SettingsDocument fallback,
+                      std::function<void(const std::string&)> on_outcome);
+  ~SettingsValueWriter();
+  SettingsValueWriter(const SettingsValueWriter&) = delete;
+  SettingsValueWriter& operator=(const SettingsValueWriter&) = delete;
+
+  void hand_over(std::function<SettingsDocument()> value);
+  // Waits until every value handed over is written (or its write has failed).
+  void flush();
+  // How many writes have been made.
+  std::size_t writes() const;
+
+ private:
+  void write_handed_over();
+
+  const std::string file_;
+  const std::string key_;
+  const SettingsDocument fallback_;
+  const std::function<void(const std::string&)> on_outcome_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<SettingsDocument()> pending_;
+  bool writing_ = false;
+  bool stopping_ = false;
+  std::size_t writes_ = 0;
+  std::thread thread_;  // last: starts when the rest is there
+};
 
 // get_all_profiles: the format's built-in profiles in catalogue order, then its custom
 // profiles in stored order under "🔧 {name}"; a repeated display name keeps its first

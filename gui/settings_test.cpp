@@ -413,3 +413,61 @@ TEST(Settings, CustomProfileRecordsChangeInPlace) {
 
 }  // namespace
 }  // namespace ostrimo::gui
+
+namespace ostrimo::gui {
+namespace {
+
+// The background writer of one key: values handed over faster than the disk takes them
+// are passed over but the last one is written; other keys (another window's save, made
+// before or after) are merged, never written over; a failure and the first success
+// after it are told once each.
+TEST(SettingsValueWriter, WritesTheLastValueMergedWithTheRest) {
+  TempDir dir;
+  const std::string file = (dir.path() / "settings.json").string();
+  AppSettings window = load_settings(file);
+  window.set_text(LAST_FORMAT, "GIF");
+  ASSERT_TRUE(save_settings(window));
+  {
+    SettingsValueWriter writer(file, "list", window.document(), nullptr);
+    for (int i = 1; i <= 200; ++i) writer.hand_over([i] { return json(i); });
+    writer.flush();
+    EXPECT_EQ(load_settings(file).document().at("list"), 200);
+    EXPECT_LT(writer.writes(), 200u);  // the values handed over meanwhile were passed over
+    // A save of the window's own change keeps what the writer wrote.
+    window.set_text(LAST_PROFILE, "Fast H.264");
+    ASSERT_TRUE(save_settings(window));
+    writer.hand_over([] { return json("last"); });
+  }  // the writer's end writes what is left
+  const AppSettings read = load_settings(file);
+  EXPECT_EQ(read.document().at("list"), "last");
+  EXPECT_EQ(read.text(LAST_FORMAT), "GIF");
+  EXPECT_EQ(read.text(LAST_PROFILE), "Fast H.264");
+}
+
+TEST(SettingsValueWriter, TellsAFailureOnceAndTheRecovery) {
+  TempDir dir;
+  dir.write("parent", "in the way");
+  const std::string file = (dir.path() / "parent" / "settings.json").string();
+  std::mutex mutex;
+  std::vector<std::string> told;
+  SettingsValueWriter writer(file, "list", default_settings(), [&](const std::string& error) {
+    std::lock_guard lock(mutex);
+    told.push_back(error);
+  });
+  for (int i = 0; i < 3; ++i) {
+    writer.hand_over([] { return json::array(); });
+    writer.flush();
+  }
+  std::filesystem::remove(dir.path() / "parent");
+  writer.hand_over([] { return json::array({1}); });
+  writer.flush();
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_NE(told[0], "");
+  EXPECT_EQ(told[1], "");
+  EXPECT_EQ(load_settings(file).document().at("list"), json::array({1}));
+  EXPECT_EQ(load_settings(file).text(LAST_FORMAT), "MP4");
+}
+
+}  // namespace
+}  // namespace ostrimo::gui

@@ -13,7 +13,7 @@ namespace {
 
 bool has_given_output(const BatchInput& item) { return item.request.output && !item.request.output->empty(); }
 
-const CatalogueRecord* profile_of(const ConversionRequest& request, const FormatEntry*& format) {
+const CatalogueRecord* catalogue_profile_of(const ConversionRequest& request, const FormatEntry*& format) {
   format = FORMATS.find(request.format_name);
   return format ? format->find_profile(request.profile_name) : nullptr;
 }
@@ -40,6 +40,16 @@ std::string output_key(const std::string& path) {
 
 std::vector<OutputName> choose_output_names(const std::vector<BatchInput>& items,
                                             const std::optional<std::string>& output_folder) {
+  return choose_output_names(items, output_folder, [](const ConversionRequest& request) -> std::optional<ProfileRecord> {
+    const FormatEntry* format = nullptr;
+    const CatalogueRecord* profile = catalogue_profile_of(request, format);
+    return profile ? std::optional<ProfileRecord>(*profile) : std::nullopt;
+  });
+}
+
+std::vector<OutputName> choose_output_names(const std::vector<BatchInput>& items,
+                                            const std::optional<std::string>& output_folder,
+                                            const OutputProfileLookup& profile_of) {
   std::map<std::string, std::size_t> owner;  // output key -> position of the item writing it
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (has_given_output(items[i])) owner.emplace(output_key(*items[i].request.output), i);
@@ -51,8 +61,8 @@ std::vector<OutputName> choose_output_names(const std::vector<BatchInput>& items
       names[i].output = normal_path(*item.request.output);
       continue;
     }
-    const FormatEntry* format = nullptr;
-    const CatalogueRecord* profile = profile_of(item.request, format);
+    const FormatEntry* format = FORMATS.find(item.request.format_name);
+    const std::optional<ProfileRecord> profile = format ? profile_of(item.request) : std::nullopt;
     if (!profile) continue;
     const std::string stem = inner_stem(item.request.input);
     std::string output = derived_output(item, stem, *format, *profile, output_folder);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,12 @@ struct OutputName {
 // free.
 std::vector<OutputName> choose_output_names(const std::vector<BatchInput>& items,
                                             const std::optional<std::string>& output_folder);
+// The same with the profiles found by `profile_of` (custom ones too) instead of the
+// catalogue's: an item whose profile it does not find gets no output.
+using OutputProfileLookup = std::function<std::optional<ProfileRecord>(const ConversionRequest&)>;
+std::vector<OutputName> choose_output_names(const std::vector<BatchInput>& items,
+                                            const std::optional<std::string>& output_folder,
+                                            const OutputProfileLookup& profile_of);
 
 // The positions of the first two items whose given outputs are the same file, if any.
 std::optional<std::pair<std::size_t, std::size_t>> repeated_given_output(const std::vector<BatchInput>& items);
