@@ -66,9 +66,10 @@ void print_size_refusal(TextOutput& out, const SizeRefusal& refusal, const Conve
 
 // The plan at the request's target size, or nothing after printing why it cannot be
 // met. Probes the input only when the profile can be sized.
-std::optional<ConversionPlan> plan_for_size(TextOutput& out, ConversionPlan plan, const ConversionRequest& request) {
+std::optional<ConversionPlan> plan_for_size(TextOutput& out, MediaTools& tools, ConversionPlan plan,
+                                           const ConversionRequest& request) {
   if (!request.target_bytes) return plan;
-  auto fitted = plan_for_target_size(std::move(plan), request);
+  auto fitted = plan_for_target_size(tools, std::move(plan), request);
   if (!fitted) {
     print_size_refusal(out, fitted.error(), request);
     return std::nullopt;
@@ -247,7 +248,7 @@ bool report_outcome(TextOutput& out, const Job& job, const RunOutcome& outcome, 
       out.print("\n[X] Conversion failed!\n");
       if (!outcome.error.empty()) out.print("[!] ffmpeg: {}\n", outcome.error);
       if (const auto missing =
-              explain_missing_encoder(outcome.error, job.plan.args, job.format_name, &context.cancel)) {
+              explain_missing_encoder(context.tools, outcome.error, job.plan.args, job.format_name, &context.cancel)) {
         for (const auto& line : missing_encoder_lines(*missing)) out.print("[!] {}\n", line);
       }
       if (!verbose) out.print("[!] Use --verbose for detailed error output\n");
@@ -267,9 +268,9 @@ bool report_outcome(TextOutput& out, const Job& job, const RunOutcome& outcome, 
 // The run as the options and the terminal want it, and its sink set up to match.
 ConversionRun describe_run(const Job& job, const ConversionRequest& request, const ConvertOptions& options,
                            const std::optional<PreviewSettings>& preview, CliSink& sink,
-                           const platform::CancelToken& cancel, bool prober_answers) {
+                           const ConversionContext& context, bool prober_answers) {
   const auto total = [&] {
-    return clip_length(request.clip, prober_answers ? probe_duration(job.plan.input, &cancel) : std::nullopt);
+    return clip_length(request.clip, prober_answers ? probe_duration(context.tools, job.plan.input, &context.cancel) : std::nullopt);
   };
   ConversionRun run;
   run.args = job.plan.args;
@@ -347,10 +348,10 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
   // An ffprobe that ran into its time limit here is not asked again for the duration:
   // the run goes on without a total instead of waiting out the limit once per probe.
   const auto probe_started = Clock::now();
-  probed.source_streams = probe_streams(normal_path(request.input), &context.cancel).value_or(std::vector<SourceStream>{});
+  probed.source_streams = probe_streams(context.tools, normal_path(request.input), &context.cancel).value_or(std::vector<SourceStream>{});
   const bool prober_answers =
       Clock::now() - probe_started < std::chrono::duration<double>(PROBE_TIME_LIMIT_SECONDS);
-  auto plan = plan_for_size(out, plan_conversion(probed, *choice), probed);
+  auto plan = plan_for_size(out, context.tools, plan_conversion(probed, *choice), probed);
   if (!plan) return false;
   Job job{std::move(*plan), request.format_name, request.profile_name};
   if (output_is_input(job.plan.input, job.plan.output)) {
@@ -358,7 +359,7 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
     return false;
   }
   if (request.clip.start.present()) {
-    const auto input_duration = prober_answers ? probe_duration(job.plan.input, &context.cancel) : std::nullopt;
+    const auto input_duration = prober_answers ? probe_duration(context.tools, job.plan.input, &context.cancel) : std::nullopt;
     if (starts_past_end(request.clip, input_duration)) {
       out.print("[X] Error: Start time is past the end of the input ({} s)\n", number_text(*input_duration));
       return false;
@@ -376,9 +377,9 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
   out.flush();
   const auto started = Clock::now();
   CliSink sink(out, options.verbose, job.plan.input, options.progress);
-  const ConversionRun run = describe_run(job, request, options, preview, sink, context.cancel, prober_answers);
-  RunOutcome outcome = job.plan.sized ? run_sized_conversion(run, *job.plan.sized, sink, context.cancel)
-                                      : run_conversion(run, sink, context.cancel);
+  const ConversionRun run = describe_run(job, request, options, preview, sink, context, prober_answers);
+  RunOutcome outcome = job.plan.sized ? run_sized_conversion(context.tools, run, *job.plan.sized, sink, context.cancel)
+                                      : run_conversion(context.tools, run, sink, context.cancel);
   sink.finish();
   const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
   if (staged && !settle_temporary(out, job, output, outcome)) return false;

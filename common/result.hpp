@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "common/error.hpp"
+
 namespace ostrimo {
 
 // Wraps an error value so that a Result can be built from it unambiguously.
@@ -18,7 +20,8 @@ Failure<E> failure(E error) {
   return Failure<E>{std::move(error)};
 }
 
-template <typename T, typename E>
+// Result<T> carries an Error; a few planners report a reason of their own type.
+template <typename T, typename E = Error>
 class Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design

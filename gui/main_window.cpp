@@ -14,6 +14,7 @@
 #include "conversion/conversion_plan.hpp"
 #include "conversion/conversion_request.hpp"
 #include "conversion/sized_runner.hpp"
+#include "conversion/system_media_tools.hpp"
 #include "gui/file_browser.hpp"
 #include "gui/file_drop.hpp"
 #include "gui/theme.hpp"
@@ -522,11 +523,12 @@ void MainWindow::convert_file() {
   const CodecFields typed = codec_fields();
   const CodecValues codecs{trimmed(typed.video_codec), trimmed(typed.crf), trimmed(typed.preset),
                            trimmed(typed.audio_codec), trimmed(typed.audio_bitrate)};
+  SystemMediaTools tools;
   // A short probe of the input's streams (ended after PROBE_TIME_LIMIT_SECONDS at
   // most), so the plan fits them: a 10-bit source, the tracks of a copy.
   ConversionRequest request{input,  output_name,       format_name,
                             get(V::profile_var), {}, codecs, FacePolicy::window,
-                            probe_streams(input, nullptr).value_or(std::vector<SourceStream>{})};
+                            probe_streams(tools, input, nullptr).value_or(std::vector<SourceStream>{})};
   const std::string target_text = trimmed(get(V::target_size_var));
   if (!target_text.empty()) {
     request.target_bytes = parse_target_size(target_text);
@@ -535,7 +537,7 @@ void MainWindow::convert_file() {
       return;
     }
   }
-  const auto sized = plan_for_target_size(plan_conversion(request, {format, *profile}), request);
+  const auto sized = plan_for_target_size(tools, plan_conversion(request, {format, *profile}), request);
   if (!sized) {
     dialogs_.show_error("Error", fmt::format("{}", fmt::join(size_refusal_lines(sized.error(), format_name,
                                                                                  request.profile_name), "\n")));

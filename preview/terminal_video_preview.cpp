@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "conversion/media_tools.hpp"
+#include "conversion/system_media_tools.hpp"
 #include "common/path_text.hpp"
 #include "platform/interrupt.hpp"
 
@@ -87,10 +88,14 @@ platform::TerminalSize get_terminal_size() {
 
 std::optional<std::string> extract_frame(const std::string& video_file, const Number& timestamp, int width,
                                          int height) {
-  std::optional<platform::StartError> start_error;
-  auto raster = extract_raw_frame(raw_frame_args(timestamp, video_file, width, height, "gray"), &start_error);
-  if (start_error) print(fmt::format("Error extracting frame: {}\n", start_error->message));
-  return raster;
+  SystemMediaTools tools;
+  auto raster = tools.extract_frame(raw_frame_args(timestamp, video_file, width, height, "gray"));
+  if (raster) return std::move(raster).value();
+  const Error::Kind kind = raster.error().kind;
+  if (kind == Error::Kind::not_found || kind == Error::Kind::permission || kind == Error::Kind::other) {
+    print(fmt::format("Error extracting frame: {}\n", raster.error().message));
+  }
+  return std::nullopt;
 }
 
 std::string pixels_to_ascii(std::string_view pixel_data, int width, int height, const Palette& chars) {
@@ -112,7 +117,8 @@ std::string pixels_to_ascii(std::string_view pixel_data, int width, int height, 
 }
 
 double get_video_duration(const std::string& video_file) {
-  return probe_duration(video_file, nullptr).value_or(10.0);
+  SystemMediaTools tools;
+  return probe_duration(tools, video_file, nullptr).value_or(10.0);
 }
 
 ShowOutcome play_video_ascii(const std::string& video_file, const Number& start_time, const Number& duration,

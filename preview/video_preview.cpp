@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "conversion/media_tools.hpp"
+#include "conversion/system_media_tools.hpp"
 #include "common/path_text.hpp"
 #include "platform/interrupt.hpp"
 #include "preview/terminal_video_preview.hpp"
@@ -53,7 +54,10 @@ platform::TerminalSize get_terminal_size() { return platform::terminal_size().va
 
 std::optional<std::string> extract_frame_color(const std::string& video_file, const Number& timestamp, int width,
                                                int height) {
-  return extract_raw_frame(raw_frame_args(timestamp, video_file, width, height, "rgb24"));
+  SystemMediaTools tools;
+  auto raster = tools.extract_frame(raw_frame_args(timestamp, video_file, width, height, "rgb24"));
+  if (!raster) return std::nullopt;
+  return std::move(raster).value();
 }
 
 std::string pixels_to_color_ascii(std::string_view pixel_data, int width, int height, bool use_bg) {
