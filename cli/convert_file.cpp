@@ -161,22 +161,18 @@ class CliSink : public ProgressSink {
   CliSink(TextOutput& out, bool show_output, std::string input, ProgressSink* forward)
       : out_(out), show_output_(show_output), input_(std::move(input)), forward_(forward) {}
 
-  void use_preview(const PreviewSettings& settings) {
-    preview_ = settings;
-    video_preview::reset_live_preview();
+  // Draws the live preview from now on, on a worker of its own (see LivePreviewWorker).
+  void use_preview(const PreviewSettings& settings, const platform::CancelToken& cancel) {
+    preview_ = std::make_unique<video_preview::LivePreviewWorker>(
+        video_preview::ffmpeg_frames(cancel), [](std::string_view update) { platform::write_stdout(update); },
+        video_preview::LivePreviewWorker::Shape{input_, settings.interval, settings.width, settings.height});
   }
   void use_progress_line() { line_ = std::make_unique<ProgressLine>(); }
 
   void on_progress(const Progress& progress) override {
     if (forward_) forward_->on_progress(progress);
     if (line_) line_->update(progress);
-    if (!preview_) return;
-    try {
-      video_preview::print_progress_with_preview(input_, progress.seconds, progress.total.value_or(100.0),
-                                                 preview_->interval, preview_->width, preview_->height);
-    } catch (...) {
-      // A preview that cannot draw must not stop the conversion.
-    }
+    if (preview_) preview_->offer(progress.seconds, progress.total.value_or(100.0));
   }
 
   void on_retry(const RetryNotice& notice) override {
@@ -205,9 +201,17 @@ class CliSink : public ProgressSink {
     if (line_end != 0) std::fputc(line_end, stderr);
   }
 
-  // Clears the progress line before other output.
+  // Clears the progress line, or lets the preview draw what it was given, before other
+  // output.
   void finish() {
     if (line_) line_->clear();
+    if (preview_) preview_->settle();
+  }
+
+  // After the run: the preview draws what it was given and its worker ends.
+  void stop() {
+    finish();
+    if (preview_) preview_->stop();
   }
 
  private:
@@ -215,7 +219,7 @@ class CliSink : public ProgressSink {
   bool show_output_;
   std::string input_;
   ProgressSink* forward_;
-  std::optional<PreviewSettings> preview_;
+  std::unique_ptr<video_preview::LivePreviewWorker> preview_;
   std::unique_ptr<ProgressLine> line_;
 };
 
@@ -282,7 +286,7 @@ ConversionRun describe_run(const Job& job, const ConversionRequest& request, con
     run.args = insert_before_output(run.args, {"-progress", "pipe:2"});
     run.progress = read_progress_pipe_line;
     run.total_seconds = total();
-    sink.use_preview(*preview);
+    sink.use_preview(*preview, context.cancel);
   } else if (options.progress) {
     run.total_seconds = total();
   } else if (!options.verbose && platform::stdout_is_terminal()) {
@@ -380,7 +384,7 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
   const ConversionRun run = describe_run(job, request, options, preview, sink, context, prober_answers);
   RunOutcome outcome = job.plan.sized ? run_sized_conversion(context.tools, run, *job.plan.sized, sink, context.cancel)
                                       : run_conversion(context.tools, run, sink, context.cancel);
-  sink.finish();
+  sink.stop();
   const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
   if (staged && !settle_temporary(out, job, output, outcome)) return false;
   return report_outcome(out, job, outcome, elapsed, options.verbose, context);

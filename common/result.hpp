@@ -2,6 +2,7 @@
 // turned into messages by the command line or the window.
 #pragma once
 
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -42,6 +43,23 @@ class Result {
 
  private:
   std::variant<T, E> state_;
+};
+
+// Done, or the reason it was not: for what has no value to give.
+template <typename E>
+class Result<void, E> {
+ public:
+  Result() = default;
+  Result(Failure<E> failed) : error_(std::move(failed.error)) {}  // NOLINT: implicit by design
+
+  bool ok() const { return !error_.has_value(); }
+  explicit operator bool() const { return ok(); }
+
+  // The reason; only when !ok().
+  const E& error() const { return *error_; }
+
+ private:
+  std::optional<E> error_;
 };
 
 }  // namespace ostrimo

@@ -411,7 +411,8 @@ void MainWindow::propose_output_name(const std::string& path) {
 }
 
 void MainWindow::save_choices() {
-  if (save_settings(app_settings_)) {
+  const Result<void> saved = save_settings(app_settings_);
+  if (saved) {
     save_failure_shown_ = false;
     return;
   }
@@ -421,7 +422,7 @@ void MainWindow::save_choices() {
   dialogs_.show_warning(std::string(SETTINGS_NOT_SAVED_TITLE),
                         fmt::format("Could not save settings: {}\n\nThe folder, format and profile chosen are "
                                     "remembered only while this window is open.",
-                                    app_settings_.last_save_error()));
+                                    saved.error().message));
 }
 
 void MainWindow::remember_geometry() {

@@ -136,12 +136,7 @@ std::string stored_profile_name(std::string_view display_name) {
   return std::string(display_name);
 }
 
-std::string get_settings_file() { return join_path(platform::program_files_directory(), "settings.json"); }
-
-const std::string& SETTINGS_FILE() {
-  static const std::string file = get_settings_file();
-  return file;
-}
+std::string settings_file() { return join_path(platform::program_files_directory(), "settings.json"); }
 
 SettingsDocument default_settings() {
   return {{LAST_PATH, platform::home_directory()},
@@ -157,7 +152,7 @@ AppSettings load_settings(std::string file) {
   return AppSettings(std::move(file), document ? std::move(*document) : default_settings());
 }
 
-bool save_settings(AppSettings& settings) {
+Result<void> save_settings(AppSettings& settings) {
   std::optional<std::string> error = make_parent_directories(settings.file_);
   std::optional<platform::FileLock> lock;
   if (!error) {
@@ -181,12 +176,12 @@ bool save_settings(AppSettings& settings) {
   if (!error) error = platform::write_file_atomically(settings.file_, json_text(merged));
   if (error) {
     settings.last_save_error_ = *error;
-    return false;
+    return failure(Error::of(Error::Kind::other, *error));
   }
   settings.document_ = std::move(merged);
   settings.unsaved_changes_.clear();
   settings.last_save_error_.clear();
-  return true;
+  return {};
 }
 
 bool AppSettings::change(const Change& apply) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/child_wait_policy.hpp"
 #include "platform/process_environment.hpp"
 #include "platform/utf8_path.hpp"
 #include "testing/program_sandbox.hpp"
@@ -169,6 +170,55 @@ TEST(ChildProcess, CancellingAReadStopsTheChild) {
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(status, 128 + 2);
   }
+}
+
+// The one wait policy, step by step on a clock of our own: a pulled token interrupts
+// once, the grace time then ends in a kill, and a time limit kills once.
+TEST(ChildWaitPolicy, InterruptGraceAndTimeLimit) {
+  using namespace std::chrono_literals;
+  const auto start = ChildWaitPolicy::Clock::time_point{} + 1h;
+  ChildOptions options;
+  options.time_limit_seconds = 5.0;
+  options.interrupt_grace_seconds = 2.0;
+
+  ChildWaitPolicy waiting(options, start);
+  CancelToken token;
+  WaitStep step = waiting.next(&token, true, start + 1s);
+  EXPECT_FALSE(step.interrupt || step.kill || step.stop_waiting);
+  EXPECT_EQ(step.timeout_ms, 4000);
+  EXPECT_TRUE(step.watch_token);
+  step = waiting.next(&token, false, start + 1s);
+  EXPECT_EQ(step.timeout_ms, 100) << "without a wake-up handle the flag is looked at now and then";
+
+  token.cancel();
+  step = waiting.next(&token, true, start + 2s);
+  EXPECT_TRUE(step.interrupt);
+  EXPECT_FALSE(step.kill);
+  EXPECT_EQ(step.timeout_ms, 2000);
+  step = waiting.next(&token, true, start + 3s);
+  EXPECT_FALSE(step.interrupt) << "interrupted once only";
+  EXPECT_EQ(step.timeout_ms, 1000);
+  step = waiting.next(&token, true, start + 4s);
+  EXPECT_TRUE(step.kill && step.stop_waiting);
+
+  ChildWaitPolicy timed(options, start);
+  EXPECT_EQ(timed.to_deadline(start + 4500ms).timeout_ms, 500);
+  EXPECT_FALSE(timed.timed_out());
+  step = timed.next(nullptr, false, start + 5s);
+  EXPECT_TRUE(step.kill);
+  EXPECT_FALSE(step.stop_waiting);
+  EXPECT_EQ(step.timeout_ms, -1);
+  EXPECT_TRUE(timed.timed_out());
+  EXPECT_FALSE(timed.next(nullptr, false, start + 6s).kill) << "killed once only";
+
+  options.interrupt_grace_seconds = 0.0;  // a probe: nothing to close
+  ChildWaitPolicy probe(options, start);
+  step = probe.next(&token, true, start);
+  EXPECT_TRUE(step.interrupt && step.kill && step.stop_waiting);
+
+  options.time_limit_seconds = 0.0;
+  ChildWaitPolicy unlimited(options, start);
+  EXPECT_EQ(unlimited.next(nullptr, false, start + 100h).timeout_ms, -1);
 }
 
 }  // namespace

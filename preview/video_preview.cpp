@@ -66,12 +66,12 @@ std::string pixels_to_color_ascii(std::string_view pixel_data, int width, int he
 }
 
 std::string preview_frame(const std::string& video_file, const Number& timestamp, int max_width, int max_height,
-                          bool color, bool use_bg) {
-  return render_preview_frame(video_file, timestamp, max_width, max_height, color && supports_color(), use_bg);
+                          bool color, bool use_bg, const platform::CancelToken* cancel) {
+  return render_preview_frame(video_file, timestamp, max_width, max_height, color && supports_color(), use_bg, cancel);
 }
 
 std::string render_preview_frame(const std::string& video_file, const Number& timestamp, int width, int height,
-                                 bool use_color, bool use_bg) {
+                                 bool use_color, bool use_bg, const platform::CancelToken* cancel) {
   if (!path_exists(video_file)) return {};
   if (use_color) {
     // A colour frame settles it, even when its length is wrong and it renders to "".
@@ -79,7 +79,7 @@ std::string render_preview_frame(const std::string& video_file, const Number& ti
       return pixels_to_color_ascii(*raster, width, height, use_bg);
     }
     // A Ctrl+C that ended the colour extraction must not start another ffmpeg.
-    if (platform::interrupted()) return {};
+    if (cancel && cancel->cancelled()) return {};
   }
   if (const auto raster = terminal_video_preview::extract_frame(video_file, timestamp, width, height)) {
     return terminal_video_preview::pixels_to_ascii(*raster, width, height);

@@ -45,8 +45,12 @@ int tool_main(const std::vector<std::string>& argv) {
   const FrameSize size = tool_frame_size(terminal.columns, terminal.lines);
   platform::write_stdout(fmt::format("\nShowing color preview of {} at {}s:\n\n", file_name(*command.video_file),
                                      command.timestamp.text()));
-  const std::string frame = preview_frame(*command.video_file, command.timestamp, size.width, size.height, true);
-  if (platform::interrupted()) return 130;
+  platform::CancelToken cancel;
+  platform::cancel_on_interrupt(&cancel);
+  const std::string frame =
+      preview_frame(*command.video_file, command.timestamp, size.width, size.height, true, false, &cancel);
+  platform::cancel_on_interrupt(nullptr);
+  if (cancel.cancelled()) return 130;
   if (frame.empty()) {
     platform::write_stdout("Failed to generate preview\n");
     return 1;
