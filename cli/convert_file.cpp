@@ -139,7 +139,7 @@ std::optional<PreviewSettings> set_up_preview(TextOutput& out, const Number& int
     out.print("\n[!] Color preview not available, falling back to standard progress\n\n");
     return std::nullopt;
   }
-  const auto terminal = video_preview::get_terminal_size();
+  const auto terminal = video_preview::terminal_size();
   PreviewSettings settings{std::min(terminal.columns, 60), std::min(terminal.lines - 8, 12), interval.value()};
   out.print("\n[*] Live preview enabled ({}x{})\n", settings.width, settings.height);
   out.print("[*] Updating every {}s\n\n", interval.text());
@@ -274,7 +274,8 @@ ConversionRun describe_run(const Job& job, const ConversionRequest& request, con
                            const std::optional<PreviewSettings>& preview, CliSink& sink,
                            const ConversionContext& context, bool prober_answers) {
   const auto total = [&] {
-    return clip_length(request.clip, prober_answers ? probe_duration(context.tools, job.plan.input, &context.cancel) : std::nullopt);
+    if (!prober_answers) return clip_length(request.clip, std::nullopt);
+    return clip_length(request.clip, probe_duration(context.tools, job.plan.input, &context.cancel));
   };
   ConversionRun run;
   run.args = job.plan.args;
@@ -352,7 +353,8 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
   // An ffprobe that ran into its time limit here is not asked again for the duration:
   // the run goes on without a total instead of waiting out the limit once per probe.
   const auto probe_started = Clock::now();
-  probed.source_streams = probe_streams(context.tools, normal_path(request.input), &context.cancel).value_or(std::vector<SourceStream>{});
+  probed.source_streams = probe_streams(context.tools, normal_path(request.input), &context.cancel)
+                              .value_or(std::vector<SourceStream>{});
   const bool prober_answers =
       Clock::now() - probe_started < std::chrono::duration<double>(PROBE_TIME_LIMIT_SECONDS);
   auto plan = plan_for_size(out, context.tools, plan_conversion(probed, *choice), probed);
@@ -363,7 +365,8 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
     return false;
   }
   if (request.clip.start.present()) {
-    const auto input_duration = prober_answers ? probe_duration(context.tools, job.plan.input, &context.cancel) : std::nullopt;
+    const auto input_duration =
+        prober_answers ? probe_duration(context.tools, job.plan.input, &context.cancel) : std::nullopt;
     if (starts_past_end(request.clip, input_duration)) {
       out.print("[X] Error: Start time is past the end of the input ({} s)\n", number_text(*input_duration));
       return false;

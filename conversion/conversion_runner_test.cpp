@@ -212,7 +212,9 @@ class RunnerLogic : public ::testing::Test {
     run.args.push_back(run.output);
     return run;
   }
-  void answer_probe(const Args& args, const std::string& out) { tools.answers.insert_or_assign(args, ToolAnswer{0, out}); }
+  void answer_probe(const Args& args, const std::string& out) {
+    tools.answers.insert_or_assign(args, ToolAnswer{0, out});
+  }
 
   testing::TempDir dir;
   std::string input = (dir.path() / "in.mov").string();
@@ -318,7 +320,8 @@ TEST_F(RunnerLogic, ACancelledRunKeepsWhatItWroteUnlessEmpty) {
 
 TEST_F(RunnerLogic, ProgressIsReportedUntilTheTokenIsPulled) {
   FakeRun run_lines;
-  run_lines.lines = {"size= 1kB time=00:00:01.00 bitrate=N/A speed=1x", "size= 2kB time=00:00:02.00 bitrate=N/A speed=1x"};
+  run_lines.lines = {"size= 1kB time=00:00:01.00 bitrate=N/A speed=1x",
+                     "size= 2kB time=00:00:02.00 bitrate=N/A speed=1x"};
   tools.runs = {run_lines};
   struct CancellingSink : RecordingSink {
     platform::CancelToken* token = nullptr;

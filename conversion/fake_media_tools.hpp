@@ -60,7 +60,9 @@ class FakeMediaTools final : public MediaTools {
       runs.pop_front();
     }
     if (run.start_error) return failure(*run.start_error);
-    if (run.write_output && !args.empty()) std::ofstream(platform::path_from_utf8(args.back()), std::ios::binary) << run.output_bytes;
+    if (run.write_output && !args.empty()) {
+      std::ofstream(platform::path_from_utf8(args.back()), std::ios::binary) << run.output_bytes;
+    }
     for (const auto& line : run.lines) on_line(line, '\n');
     if (run.wait_for_cancel) {
       cancel.wait();

@@ -81,7 +81,8 @@ std::uint64_t size_of(const std::string& output) { return output_size(output).va
 
 }  // namespace
 
-SizingFacts probe_sizing_facts(MediaTools& tools, const std::string& input, const std::vector<SourceStream>& known_streams) {
+SizingFacts probe_sizing_facts(MediaTools& tools, const std::string& input,
+                               const std::vector<SourceStream>& known_streams) {
   const auto has_audio = [&] {
     if (known_streams.empty()) return probe_audio_layout(tools, input, nullptr).has_value();
     return std::any_of(known_streams.begin(), known_streams.end(),
@@ -105,8 +106,9 @@ std::vector<std::string> with_bitrate(std::vector<std::string> args, std::string
   return args;
 }
 
-RunOutcome run_sized_conversion(MediaTools& tools, const ConversionRun& run, const SizedEncode& sized, ProgressSink& sink,
-                                const platform::CancelToken& cancel, const fs::path& pass_log_parent) {
+RunOutcome run_sized_conversion(MediaTools& tools, const ConversionRun& run, const SizedEncode& sized,
+                                ProgressSink& sink, const platform::CancelToken& cancel,
+                                const fs::path& pass_log_parent) {
   PassSink passes(sink, sized.two_pass ? 2 : 1);
   std::optional<PassLogFolder> folder;
   std::string log_prefix;

@@ -18,13 +18,14 @@ namespace ostrimo {
 // `pass_log_parent` (the system's temporary folder when empty), removed before the
 // call returns, whatever the outcome. A folder that cannot be made gives cannot_start.
 // Runs ffmpeg through `tools`; safe on any thread, one run per call.
-RunOutcome run_sized_conversion(MediaTools& tools, const ConversionRun& run, const SizedEncode& sized, ProgressSink& sink,
-                                const platform::CancelToken& cancel,
+RunOutcome run_sized_conversion(MediaTools& tools, const ConversionRun& run, const SizedEncode& sized,
+                                ProgressSink& sink, const platform::CancelToken& cancel,
                                 const std::filesystem::path& pass_log_parent = {});
 
 // The input's duration and whether it has audio, from ffprobe; whether it has audio is
 // read from `known_streams` (the face's own probe) when they are given.
-SizingFacts probe_sizing_facts(MediaTools& tools, const std::string& input, const std::vector<SourceStream>& known_streams = {});
+SizingFacts probe_sizing_facts(MediaTools& tools, const std::string& input,
+                               const std::vector<SourceStream>& known_streams = {});
 
 // The plan fitted to the request's target size (see fit_plan_to_size), probing the
 // input only when the profile can be sized; `plan` itself without a target size.

@@ -115,15 +115,16 @@ std::string success_text(const RunOutcome& outcome, const std::string& output, c
 
 // The dialog that reports an outcome; nothing for a cancelled run. A failure for want
 // of an encoder lists ffmpeg's encoders to say which profiles can run.
-std::optional<ResultDialog> result_dialog(MediaTools& tools, const RunOutcome& outcome, const WindowConversion& conversion,
-                                          const platform::CancelToken& cancel) {
+std::optional<ResultDialog> result_dialog(MediaTools& tools, const RunOutcome& outcome,
+                                          const WindowConversion& conversion, const platform::CancelToken& cancel) {
   const std::string& output = conversion.output;
   using Kind = RunOutcome::Kind;
   switch (outcome.kind) {
     case Kind::succeeded:
       return ResultDialog{false, "Success", success_text(outcome, output, conversion.notes)};
     case Kind::failed: {
-      const auto missing = explain_missing_encoder(tools, outcome.error, conversion.cmd, conversion.format_name, &cancel);
+      const auto missing =
+          explain_missing_encoder(tools, outcome.error, conversion.cmd, conversion.format_name, &cancel);
       std::string text = missing ? "This FFmpeg cannot encode with the chosen codec." : failure_heading(outcome.error);
       if (!outcome.error.empty()) text += "\n\nffmpeg: " + outcome.error;
       if (missing) text += fmt::format("\n\n{}", fmt::join(missing_encoder_lines(*missing), "\n"));

@@ -64,13 +64,17 @@ int milliseconds_until(Clock::time_point later, Clock::time_point now) {
 
 int sooner(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 
+
+Clock::duration clock_seconds(double seconds) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
 }  // namespace
 
 ChildWaitPolicy::ChildWaitPolicy(const ChildOptions& options, Clock::time_point started)
     : has_deadline_(options.time_limit_seconds > 0),
-      deadline_(started + std::chrono::duration_cast<Clock::duration>(
-                              std::chrono::duration<double>(options.time_limit_seconds))),
-      grace_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.interrupt_grace_seconds))) {}
+      deadline_(started + clock_seconds(options.time_limit_seconds)),
+      grace_(clock_seconds(options.interrupt_grace_seconds)) {}
 
 ChildWaitPolicy::DeadlineStep ChildWaitPolicy::to_deadline(Clock::time_point now) {
   if (!has_deadline_ || timed_out_) return {};

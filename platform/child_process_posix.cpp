@@ -277,8 +277,8 @@ int ChildProcess::wait(const CancelToken* cancel) {
       siginfo_t info{};
       int wake_fd = -1;
       int timeout = -1;
-      while (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0 &&
-             child.next_wait(cancel, wake_fd, timeout)) {
+      while (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+             info.si_pid == 0 && child.next_wait(cancel, wake_fd, timeout)) {
         ::usleep(20000);
       }
     }

@@ -50,7 +50,7 @@ void move_cursor_up(int lines) { platform::write_stdout(fmt::format("\x1b[{}A", 
 
 bool supports_color() { return platform::enable_ansi_colors(); }
 
-platform::TerminalSize get_terminal_size() { return platform::terminal_size().value_or(platform::TerminalSize{80, 24}); }
+platform::TerminalSize terminal_size() { return platform::terminal_size().value_or(platform::TerminalSize{80, 24}); }
 
 std::optional<std::string> extract_frame_color(const std::string& video_file, const Number& timestamp, int width,
                                                int height) {

@@ -39,8 +39,8 @@ void move_cursor_up(int lines);
 bool supports_color();
 
 // Columns and lines of the terminal on standard output, nothing subtracted; 80 x 24
-// when it has no terminal. (The grey unit's get_terminal_size keeps two lines back.)
-platform::TerminalSize get_terminal_size();
+// when it has no terminal. (The grey unit's terminal_size keeps two lines back.)
+platform::TerminalSize terminal_size();
 
 // Has ffmpeg write the rgb24 frame of `video_file` at `timestamp` scaled to
 // width x height. Gives the bytes on success, nothing on any failure (no message).

@@ -41,7 +41,7 @@ int tool_main(const std::vector<std::string>& argv) {
     return 2;
   }
   if (!command.video_file) return 0;
-  const auto terminal = get_terminal_size();
+  const auto terminal = terminal_size();
   const FrameSize size = tool_frame_size(terminal.columns, terminal.lines);
   platform::write_stdout(fmt::format("\nShowing color preview of {} at {}s:\n\n", file_name(*command.video_file),
                                      command.timestamp.text()));
