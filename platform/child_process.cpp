@@ -96,8 +96,14 @@ WaitStep ChildWaitPolicy::next(const CancelToken* cancel, bool token_has_handle,
     note_interrupt(now);
   }
   const DeadlineStep deadline = to_deadline(now);
-  step.kill = deadline.kill;
   step.timeout_ms = deadline.timeout_ms;
+  if (deadline.kill) {
+    // Not a moment longer: a child of the child (a wrapper script's) may hold the pipes
+    // open long after it was killed.
+    step.kill = true;
+    step.stop_waiting = true;
+    return step;
+  }
   if (interrupted_) {
     const Clock::time_point kill_at = interrupted_at_ + grace_;
     if (now >= kill_at) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/child_wait_policy.hpp"
 #include "platform/process_environment.hpp"
@@ -57,6 +58,11 @@ TEST(ChildProcess, AChildPastItsTimeLimitIsKilled) {
        ON_WINDOWS ? stand_in({"hang", "started\n"}) : std::vector<std::string>{"sh", "-c", "trap '' INT; echo started; exec sleep 60"},
        true},
       {"discarded", Stream::discard, ON_WINDOWS ? stand_in({"hang", ""}) : std::vector<std::string>{"sleep", "60"}, true},
+      // A wrapper script's own child keeps the pipe open after the script was killed.
+      {"captured, a grandchild holds the pipe", Stream::capture,
+       ON_WINDOWS ? stand_in({"hang", "started\n"})
+                  : std::vector<std::string>{"sh", "-c", "trap '' INT; echo started; sleep 20; :"},
+       true},
       {"in time", Stream::capture, ON_WINDOWS ? stand_in({"write", "done\n"}) : std::vector<std::string>{"echo", "done"}, false},
   };
   for (const auto& c : cases) {
@@ -65,7 +71,9 @@ TEST(ChildProcess, AChildPastItsTimeLimitIsKilled) {
     options.stdout_mode = c.out;
     options.null_stdin = true;
     options.time_limit_seconds = 0.3;
+    const auto started = std::chrono::steady_clock::now();
     const auto result = run(c.argv, options);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << "waited past the kill";
     EXPECT_EQ(result.timed_out, c.timed_out);
     // Ended by SIGKILL; on Windows by TerminateProcess with status 1.
     EXPECT_EQ(result.status, c.timed_out ? (ON_WINDOWS ? 1 : 128 + 9) : 0);
@@ -205,9 +213,7 @@ TEST(ChildWaitPolicy, InterruptGraceAndTimeLimit) {
   EXPECT_EQ(timed.to_deadline(start + 4500ms).timeout_ms, 500);
   EXPECT_FALSE(timed.timed_out());
   step = timed.next(nullptr, false, start + 5s);
-  EXPECT_TRUE(step.kill);
-  EXPECT_FALSE(step.stop_waiting);
-  EXPECT_EQ(step.timeout_ms, -1);
+  EXPECT_TRUE(step.kill && step.stop_waiting);
   EXPECT_TRUE(timed.timed_out());
   EXPECT_FALSE(timed.next(nullptr, false, start + 6s).kill) << "killed once only";
 

@@ -14,7 +14,7 @@ namespace ostrimo::platform {
 struct WaitStep {
   bool interrupt = false;     // the token was pulled: interrupt the child now (once)
   bool kill = false;          // its time limit or its grace time is over: kill it now
-  bool stop_waiting = false;  // killed after the grace time: the wait ends here
+  bool stop_waiting = false;  // killed: the wait ends here, whoever still holds its pipes
   int timeout_ms = -1;        // the longest the next wait may block; -1: no limit
   bool watch_token = false;   // the wait also wakes on the token's wake_handle()
 };
