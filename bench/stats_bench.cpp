@@ -46,7 +46,7 @@ void BM_RecordConversion(benchmark::State& state) {
   HistoryCopy history("record");
   ostrimo::ConversionStats stats(history.path());
   for (auto _ : state) stats.record_conversion(input(), output(), "MP4", "Balanced H.264", 12.5);
-  state.counters["records"] = static_cast<double>(stats.get_total_conversions());
+  state.counters["records"] = static_cast<double>(stats.total_conversions());
 }
 
 // Two stores taking turns on one file, so every record parses what the other wrote.

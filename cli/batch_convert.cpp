@@ -173,7 +173,8 @@ class BatchWork {
       if (live_) options.progress = &percent;
     }
     std::unique_ptr<ConversionStats> own_stats = parallel_ ? worker_stats() : nullptr;
-    const ConversionContext context{parallel_ ? own_stats.get() : context_.stats, context_.cancel, &out};
+    const ConversionContext context{parallel_ ? own_stats.get() : context_.stats, context_.cancel, &out,
+                                    context_.tools};
     const bool ok = convert_file_cli(request, options, context);
     if (context_.cancel.cancelled()) return {ItemResult::Kind::cancelled, "", std::nullopt};
     if (!ok) return {ItemResult::Kind::failed, "conversion failed", std::nullopt};

@@ -16,6 +16,7 @@
 #include "conversion/media_tools.hpp"
 #include "platform/host_system.hpp"
 #include "testing/program_sandbox.hpp"
+#include "conversion/system_media_tools.hpp"
 
 namespace ostrimo {
 namespace {
@@ -571,6 +572,7 @@ TEST_F(BatchRun, SkipExistingSkipsFinishedJobsAndWritesUnderATemporaryName) {
 // only the jobs left are converted, and every output is whole. Two of the inputs share
 // a stem, so their outputs have two names, the same in both runs.
 TEST_F(BatchRun, InterruptedJobFileRerunConvertsOnlyTheRest) {
+  SystemMediaTools tools;
   if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "the interrupting ffmpeg is a shell script that signals its parent";
   const fs::path wrap = sandbox.path() / "wrap";
   fs::create_directories(wrap);
@@ -614,7 +616,7 @@ TEST_F(BatchRun, InterruptedJobFileRerunConvertsOnlyTheRest) {
   while (std::getline(in, line)) ++calls;
   EXPECT_EQ(calls, 3 + 6 - finished);
   for (const auto& output : outputs) {
-    const auto seconds = probe_duration((sandbox.path() / output).string(), nullptr);
+    const auto seconds = probe_duration(tools, (sandbox.path() / output).string(), nullptr);
     ASSERT_TRUE(seconds) << output;
     EXPECT_NEAR(*seconds, 10.0, 0.1) << output;
   }

@@ -29,11 +29,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A checked plan with the profile's name (the plan holds the format's) and what the
+// user decided about an existing output.
 struct Job {
   ConversionPlan plan;
-  std::string format_name;
   std::string profile_name;
   ReplaceDecision replace = ReplaceDecision::refuse;
+
+  std::string format_name() const { return std::string(plan.format->name); }
 };
 
 struct PreviewSettings {
@@ -66,9 +69,10 @@ void print_size_refusal(TextOutput& out, const SizeRefusal& refusal, const Conve
 
 // The plan at the request's target size, or nothing after printing why it cannot be
 // met. Probes the input only when the profile can be sized.
-std::optional<ConversionPlan> plan_for_size(TextOutput& out, ConversionPlan plan, const ConversionRequest& request) {
+std::optional<ConversionPlan> plan_for_size(TextOutput& out, MediaTools& tools, ConversionPlan plan,
+                                           const ConversionRequest& request) {
   if (!request.target_bytes) return plan;
-  auto fitted = plan_for_target_size(std::move(plan), request);
+  auto fitted = plan_for_target_size(tools, std::move(plan), request);
   if (!fitted) {
     print_size_refusal(out, fitted.error(), request);
     return std::nullopt;
@@ -83,11 +87,11 @@ std::optional<ConversionPlan> plan_for_size(TextOutput& out, ConversionPlan plan
 void print_header(TextOutput& out, const Job& job, ConversionStats* stats) {
   out.print("\n[>] Converting: {}\n", file_name(job.plan.input));
   out.print("[>] Output: {}\n", job.plan.output);
-  out.print("[>] Format: {} -> {}\n", job.format_name, job.profile_name);
+  out.print("[>] Format: {} -> {}\n", job.format_name(), job.profile_name);
   if (job.plan.sized) {
     out.print("[>] Target size: {}\n", megabytes_text(job.plan.sized->target_bytes));
   } else if (stats) {
-    const SizeEstimate estimate = stats->estimate_output_size(job.plan.input, job.format_name, job.profile_name);
+    const SizeEstimate estimate = stats->estimate_output_size(job.plan.input, job.format_name(), job.profile_name);
     out.print("[>] Estimated output size: {} MB ({} confidence)\n", fixed_text(estimate.estimated_mb, 2),
                estimate.confidence);
     if (estimate.sample_count.value_or(0) > 0) out.print("    {}\n", estimate.message);
@@ -138,7 +142,7 @@ std::optional<PreviewSettings> set_up_preview(TextOutput& out, const Number& int
     out.print("\n[!] Color preview not available, falling back to standard progress\n\n");
     return std::nullopt;
   }
-  const auto terminal = video_preview::get_terminal_size();
+  const auto terminal = video_preview::terminal_size();
   PreviewSettings settings{std::min(terminal.columns, 60), std::min(terminal.lines - 8, 12), interval.value()};
   out.print("\n[*] Live preview enabled ({}x{})\n", settings.width, settings.height);
   out.print("[*] Updating every {}s\n\n", interval.text());
@@ -160,22 +164,18 @@ class CliSink : public ProgressSink {
   CliSink(TextOutput& out, bool show_output, std::string input, ProgressSink* forward)
       : out_(out), show_output_(show_output), input_(std::move(input)), forward_(forward) {}
 
-  void use_preview(const PreviewSettings& settings) {
-    preview_ = settings;
-    video_preview::reset_live_preview();
+  // Draws the live preview from now on, on a worker of its own (see LivePreviewWorker).
+  void use_preview(const PreviewSettings& settings, const platform::CancelToken& cancel) {
+    preview_ = std::make_unique<video_preview::LivePreviewWorker>(
+        video_preview::ffmpeg_frames(cancel), [](std::string_view update) { platform::write_stdout(update); },
+        video_preview::LivePreviewWorker::Shape{input_, settings.interval, settings.width, settings.height});
   }
   void use_progress_line() { line_ = std::make_unique<ProgressLine>(); }
 
   void on_progress(const Progress& progress) override {
     if (forward_) forward_->on_progress(progress);
     if (line_) line_->update(progress);
-    if (!preview_) return;
-    try {
-      video_preview::print_progress_with_preview(input_, progress.seconds, progress.total.value_or(100.0),
-                                                 preview_->interval, preview_->width, preview_->height);
-    } catch (...) {
-      // A preview that cannot draw must not stop the conversion.
-    }
+    if (preview_) preview_->offer(progress.seconds, progress.total.value_or(100.0));
   }
 
   void on_retry(const RetryNotice& notice) override {
@@ -204,9 +204,17 @@ class CliSink : public ProgressSink {
     if (line_end != 0) std::fputc(line_end, stderr);
   }
 
-  // Clears the progress line before other output.
+  // Clears the progress line, or lets the preview draw what it was given, before other
+  // output.
   void finish() {
     if (line_) line_->clear();
+    if (preview_) preview_->settle();
+  }
+
+  // After the run: the preview draws what it was given and its worker ends.
+  void stop() {
+    finish();
+    if (preview_) preview_->stop();
   }
 
  private:
@@ -214,14 +222,14 @@ class CliSink : public ProgressSink {
   bool show_output_;
   std::string input_;
   ProgressSink* forward_;
-  std::optional<PreviewSettings> preview_;
+  std::unique_ptr<video_preview::LivePreviewWorker> preview_;
   std::unique_ptr<ProgressLine> line_;
 };
 
 void record(TextOutput& out, const Job& job, double elapsed, bool success, ConversionStats* stats) {
   if (!stats) return;
   const auto error =
-      stats->record_conversion(job.plan.input, job.plan.output, job.format_name, job.profile_name, elapsed, success);
+      stats->record_conversion(job.plan.input, job.plan.output, job.format_name(), job.profile_name, elapsed, success);
   if (error) out.print("Warning: Could not save statistics: {}\n", *error);
 }
 
@@ -246,8 +254,8 @@ bool report_outcome(TextOutput& out, const Job& job, const RunOutcome& outcome, 
     case RunOutcome::Kind::failed:
       out.print("\n[X] Conversion failed!\n");
       if (!outcome.error.empty()) out.print("[!] ffmpeg: {}\n", outcome.error);
-      if (const auto missing =
-              explain_missing_encoder(outcome.error, job.plan.args, job.format_name, &context.cancel)) {
+      if (const auto missing = explain_missing_encoder(context.tools, outcome.error, job.plan.args,
+                                                       job.format_name(), &context.cancel)) {
         for (const auto& line : missing_encoder_lines(*missing)) out.print("[!] {}\n", line);
       }
       if (!verbose) out.print("[!] Use --verbose for detailed error output\n");
@@ -267,9 +275,10 @@ bool report_outcome(TextOutput& out, const Job& job, const RunOutcome& outcome, 
 // The run as the options and the terminal want it, and its sink set up to match.
 ConversionRun describe_run(const Job& job, const ConversionRequest& request, const ConvertOptions& options,
                            const std::optional<PreviewSettings>& preview, CliSink& sink,
-                           const platform::CancelToken& cancel, bool prober_answers) {
+                           const ConversionContext& context, bool prober_answers) {
   const auto total = [&] {
-    return clip_length(request.clip, prober_answers ? probe_duration(job.plan.input, &cancel) : std::nullopt);
+    if (!prober_answers) return clip_length(request.clip, std::nullopt);
+    return clip_length(request.clip, probe_duration(context.tools, job.plan.input, &context.cancel));
   };
   ConversionRun run;
   run.args = job.plan.args;
@@ -281,7 +290,7 @@ ConversionRun describe_run(const Job& job, const ConversionRequest& request, con
     run.args = insert_before_output(run.args, {"-progress", "pipe:2"});
     run.progress = read_progress_pipe_line;
     run.total_seconds = total();
-    sink.use_preview(*preview);
+    sink.use_preview(*preview, context.cancel);
   } else if (options.progress) {
     run.total_seconds = total();
   } else if (!options.verbose && platform::stdout_is_terminal()) {
@@ -347,18 +356,20 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
   // An ffprobe that ran into its time limit here is not asked again for the duration:
   // the run goes on without a total instead of waiting out the limit once per probe.
   const auto probe_started = Clock::now();
-  probed.source_streams = probe_streams(normal_path(request.input), &context.cancel).value_or(std::vector<SourceStream>{});
+  probed.source_streams = probe_streams(context.tools, normal_path(request.input), &context.cancel)
+                              .value_or(std::vector<SourceStream>{});
   const bool prober_answers =
       Clock::now() - probe_started < std::chrono::duration<double>(PROBE_TIME_LIMIT_SECONDS);
-  auto plan = plan_for_size(out, plan_conversion(probed, *choice), probed);
+  auto plan = plan_for_size(out, context.tools, plan_conversion(probed, *choice), probed);
   if (!plan) return false;
-  Job job{std::move(*plan), request.format_name, request.profile_name};
+  Job job{std::move(*plan), request.profile_name};
   if (output_is_input(job.plan.input, job.plan.output)) {
     out.print("[X] Error: Output file is the input file: {}\n", job.plan.output);
     return false;
   }
   if (request.clip.start.present()) {
-    const auto input_duration = prober_answers ? probe_duration(job.plan.input, &context.cancel) : std::nullopt;
+    const auto input_duration =
+        prober_answers ? probe_duration(context.tools, job.plan.input, &context.cancel) : std::nullopt;
     if (starts_past_end(request.clip, input_duration)) {
       out.print("[X] Error: Start time is past the end of the input ({} s)\n", number_text(*input_duration));
       return false;
@@ -376,10 +387,10 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
   out.flush();
   const auto started = Clock::now();
   CliSink sink(out, options.verbose, job.plan.input, options.progress);
-  const ConversionRun run = describe_run(job, request, options, preview, sink, context.cancel, prober_answers);
-  RunOutcome outcome = job.plan.sized ? run_sized_conversion(run, *job.plan.sized, sink, context.cancel)
-                                      : run_conversion(run, sink, context.cancel);
-  sink.finish();
+  const ConversionRun run = describe_run(job, request, options, preview, sink, context, prober_answers);
+  RunOutcome outcome = job.plan.sized ? run_sized_conversion(context.tools, run, *job.plan.sized, sink, context.cancel)
+                                      : run_conversion(context.tools, run, sink, context.cancel);
+  sink.stop();
   const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
   if (staged && !settle_temporary(out, job, output, outcome)) return false;
   return report_outcome(out, job, outcome, elapsed, options.verbose, context);

@@ -10,6 +10,7 @@
 
 namespace ostrimo {
 class ConversionStats;
+class MediaTools;
 }
 
 namespace ostrimo::cli {
@@ -31,12 +32,14 @@ struct ConvertOptions {
 };
 
 // What the conversions of one command share: the statistics store (nullptr in a build
-// without it), the token that Ctrl+C cancels and where the lines go (standard output
-// when none is given). A store is used by one thread at a time.
+// without it), the token that Ctrl+C cancels, where the lines go (standard output
+// when none is given) and the media tools that run ffmpeg and ffprobe. A store is used
+// by one thread at a time.
 struct ConversionContext {
   ConversionStats* stats = nullptr;
   const platform::CancelToken& cancel;
   TextOutput* out = nullptr;
+  MediaTools& tools;
 };
 
 // Converts the request's input with ffmpeg and reports on the context's output; records the

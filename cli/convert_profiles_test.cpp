@@ -15,6 +15,7 @@
 #include "platform/host_system.hpp"
 #include "platform/process_environment.hpp"
 #include "testing/program_sandbox.hpp"
+#include "conversion/system_media_tools.hpp"
 
 namespace ostrimo {
 namespace {
@@ -69,7 +70,8 @@ class EveryProfile : public ::testing::TestWithParam<ProfileCase> {};
 const std::vector<EncoderEntry>& real_encoders() {
   static const std::vector<EncoderEntry> encoders = [] {
     platform::set_environment_variable("PATH", testing::real_tools_search_path());
-    return list_encoders(nullptr).value_or(std::vector<EncoderEntry>{});
+    SystemMediaTools tools;
+    return list_encoders(tools, nullptr).value_or(std::vector<EncoderEntry>{});
   }();
   return encoders;
 }

@@ -12,6 +12,7 @@
 #include "cli/listings.hpp"
 #include "cli/show_stats.hpp"
 #include "common/number_text.hpp"
+#include "conversion/system_media_tools.hpp"
 #include "platform/interrupt.hpp"
 #include "stats/conversion_stats.hpp"
 
@@ -59,9 +60,10 @@ int run_conversion(const CliOptions& o, const ConversionContext& context) {
 int dispatch(const CliOptions& o, const platform::CancelToken& cancel) {
   // The one statistics store of this process, made here and passed down.
   std::unique_ptr<ConversionStats> stats;
+  SystemMediaTools tools;
   const auto context = [&] {
     stats = open_stats_store();
-    return ConversionContext{stats.get(), cancel};
+    return ConversionContext{stats.get(), cancel, nullptr, tools};
   };
   if (o.show_octopus) {
     print_octopus();

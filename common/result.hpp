@@ -2,8 +2,11 @@
 // turned into messages by the command line or the window.
 #pragma once
 
+#include <optional>
 #include <utility>
 #include <variant>
+
+#include "common/error.hpp"
 
 namespace ostrimo {
 
@@ -18,7 +21,8 @@ Failure<E> failure(E error) {
   return Failure<E>{std::move(error)};
 }
 
-template <typename T, typename E>
+// Result<T> carries an Error; a few planners report a reason of their own type.
+template <typename T, typename E = Error>
 class Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
@@ -39,6 +43,23 @@ class Result {
 
  private:
   std::variant<T, E> state_;
+};
+
+// Done, or the reason it was not: for what has no value to give.
+template <typename E>
+class Result<void, E> {
+ public:
+  Result() = default;
+  Result(Failure<E> failed) : error_(std::move(failed.error)) {}  // NOLINT: implicit by design
+
+  bool ok() const { return !error_.has_value(); }
+  explicit operator bool() const { return ok(); }
+
+  // The reason; only when !ok().
+  const E& error() const { return *error_; }
+
+ private:
+  std::optional<E> error_;
 };
 
 }  // namespace ostrimo

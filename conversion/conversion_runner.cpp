@@ -10,7 +10,6 @@
 #include "conversion/ffmpeg_output.hpp"
 #include "conversion/media_tools.hpp"
 #include "conversion/missing_encoder.hpp"
-#include "platform/child_process.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace ostrimo {
@@ -38,44 +37,23 @@ struct Attempt {
   bool encoder_setup_failed = false;
 };
 
-platform::ChildOptions child_options(OutputStreams streams) {
-  platform::ChildOptions options;
-  options.null_stdin = true;
-  options.own_process_group = true;
-  options.hide_console = true;
-  switch (streams) {
-    case OutputStreams::standard_error:
-    case OutputStreams::standard_error_shown:
-      options.stdout_mode =
-          streams == OutputStreams::standard_error ? platform::Stream::discard : platform::Stream::inherit;
-      options.stderr_mode = platform::Stream::lines;
-      break;
-    case OutputStreams::merged:
-      options.stdout_mode = platform::Stream::lines;
-      options.merge_stderr_into_stdout = true;
-      break;
-  }
-  return options;
+RunOutcome::Kind start_failure_kind(const Error& error) {
+  return error.kind == Error::Kind::not_found ? RunOutcome::Kind::not_found : RunOutcome::Kind::cannot_start;
 }
 
-Attempt run_once(const std::vector<std::string>& args, const ConversionRun& run, ProgressSink& sink,
-                 const platform::CancelToken& cancel) {
-  platform::ChildProcess ffmpeg;
-  if (const auto error = ffmpeg.start(args, child_options(run.streams))) {
-    const bool missing = error->kind == platform::StartError::Kind::not_found;
-    return {missing ? RunOutcome::Kind::not_found : RunOutcome::Kind::cannot_start, error->message};
-  }
+Attempt run_once(MediaTools& tools, const std::vector<std::string>& args, const ConversionRun& run,
+                 ProgressSink& sink, const platform::CancelToken& cancel) {
   FfmpegReport notes;
-  std::string line;
-  while (ffmpeg.read_line(line, &cancel)) {
-    sink.on_output(line, ffmpeg.last_line_end());
+  const auto on_line = [&](const std::string& line, char line_end) {
+    sink.on_output(line, line_end);
     notes.note(line);
-    if (cancel.cancelled()) continue;
+    if (cancel.cancelled()) return;
     if (const auto reading = run.progress(line)) sink.on_progress({reading->seconds, run.total_seconds, reading->speed});
-  }
-  const int status = ffmpeg.wait(&cancel);
+  };
+  const Result<int> status = tools.convert(args, run.streams, on_line, cancel);
+  if (!status) return {start_failure_kind(status.error()), status.error().message};
   if (cancel.cancelled()) return {RunOutcome::Kind::cancelled, ""};
-  if (status == 0) {
+  if (*status == 0) {
     // ffmpeg 5.1 ends with 0 after a file it could not finish writing, or wrote empty.
     // A run allowed to write nothing still fails when what it wrote could not be written.
     auto failure = run.empty_output_ok ? notes.write_failure() : notes.failure_despite_success();
@@ -86,14 +64,15 @@ Attempt run_once(const std::vector<std::string>& args, const ConversionRun& run,
 }
 
 // The retry that fits a failed attempt, announced to the sink, or nothing.
-std::optional<std::vector<std::string>> retry_for(const Attempt& attempt, const std::vector<std::string>& args,
-                                                  const ConversionRun& run, RunOutcome& outcome, ProgressSink& sink,
+std::optional<std::vector<std::string>> retry_for(MediaTools& tools, const Attempt& attempt,
+                                                  const std::vector<std::string>& args, const ConversionRun& run,
+                                                  RunOutcome& outcome, ProgressSink& sink,
                                                   const platform::CancelToken& cancel) {
   // No other shape of the input helps an ffmpeg that lacks the encoder.
   if (parse_encoder_fault(attempt.error)) return std::nullopt;
   const std::string video_codec = value_after(args, "-c:v");
   if (!outcome.padded_to_even_size && encoder_needs_even_size(video_codec)) {
-    const auto size = probe_picture_size(run.input, &cancel);
+    const auto size = probe_picture_size(tools, run.input, &cancel);
     if (size && (size->width % 2 != 0 || size->height % 2 != 0)) {
       outcome.padded_to_even_size = true;
       sink.on_retry({RetryNotice::Kind::even_size, video_codec, *size, ""});
@@ -102,14 +81,14 @@ std::optional<std::vector<std::string>> retry_for(const Attempt& attempt, const 
   }
   if (!outcome.channel_layout_converted && attempt.refused_channel_layout) {
     outcome.channel_layout_converted = true;
-    const auto audio = probe_audio_layout(run.input, &cancel);
+    const auto audio = probe_audio_layout(tools, run.input, &cancel);
     sink.on_retry({RetryNotice::Kind::channel_layout, value_after(args, "-c:a"), {}, audio ? audio->layout : ""});
     return channel_layout_retry_args(args);
   }
   // libvorbis has a minimum bitrate per channel that 7.1, 6.1 and 5.0 exceed at the
   // profiles' bitrates; stereo it always takes.
   if (!outcome.downmixed_to_stereo && attempt.encoder_setup_failed && !value_after(args, "-c:a").empty()) {
-    const auto audio = probe_audio_layout(run.input, &cancel);
+    const auto audio = probe_audio_layout(tools, run.input, &cancel);
     if (audio && audio->channels > 2) {
       outcome.downmixed_to_stereo = true;
       sink.on_retry({RetryNotice::Kind::stereo_downmix, value_after(args, "-c:a"), {}, audio->layout});
@@ -172,7 +151,8 @@ std::vector<std::string> stereo_retry_args(const std::vector<std::string>& args)
   return with_overwrite(insert_before_output(args, {STEREO_OPTION, "2"}));
 }
 
-RunOutcome run_conversion(const ConversionRun& run, ProgressSink& sink, const platform::CancelToken& cancel) {
+RunOutcome run_conversion(MediaTools& tools, const ConversionRun& run, ProgressSink& sink,
+                          const platform::CancelToken& cancel) {
   if (run.args.size() < 2) return refused(RunOutcome::Refusal::no_arguments);
   if (output_is_input(run.input, run.output)) return refused(RunOutcome::Refusal::output_is_input);
   const bool existed = output_exists(run.output);
@@ -186,11 +166,11 @@ RunOutcome run_conversion(const ConversionRun& run, ProgressSink& sink, const pl
       outcome.kind = RunOutcome::Kind::cancelled;
       break;
     }
-    const Attempt attempt = run_once(args, run, sink, cancel);
+    const Attempt attempt = run_once(tools, args, run, sink, cancel);
     outcome.kind = attempt.kind;
     outcome.error = attempt.error;
     if (attempt.kind != RunOutcome::Kind::failed) break;
-    auto retry = retry_for(attempt, args, run, outcome, sink, cancel);
+    auto retry = retry_for(tools, attempt, args, run, outcome, sink, cancel);
     if (!retry) break;
     if (!(stamp_before.exists && stamp_of(run.output) == stamp_before)) remove_output(run.output);
     args = std::move(*retry);

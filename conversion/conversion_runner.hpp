@@ -8,17 +8,11 @@
 #include <vector>
 
 #include "conversion/ffmpeg_output.hpp"
+#include "conversion/media_tools.hpp"
 #include "conversion/progress.hpp"
 #include "platform/cancel_token.hpp"
 
 namespace ostrimo {
-
-// Which of ffmpeg's streams the runner reads as lines.
-enum class OutputStreams {
-  standard_error,         // standard error read; standard output discarded
-  standard_error_shown,   // standard error read; standard output goes to ours
-  merged,                 // standard error merged into standard output, both read
-};
 
 // What the face decided about a file at the output.
 enum class ReplaceDecision {
@@ -61,9 +55,9 @@ struct RunOutcome {
 // decision lets ffmpeg write over a file.
 std::vector<std::string> ffmpeg_arguments(std::vector<std::string> args, ReplaceDecision replace);
 
-// Runs `run.args` (see ffmpeg_arguments), waits for ffmpeg and gives the outcome. ffmpeg starts in a process
-// group of its own with no standard input, so only `cancel` stops it: cancelling
-// interrupts it (it then closes its file) from any thread. When an encoder that needs
+// Runs `run.args` (see ffmpeg_arguments) through `tools` (see MediaTools::convert) and
+// gives the outcome; `cancel`, pulled from any thread, interrupts ffmpeg, which then
+// closes its file. When an encoder that needs
 // even sizes fails on an input of odd width or height, the run is repeated once with
 // the picture padded; when the audio encoder refuses the channel layout, once with the
 // audio remapped; when it cannot be set up for more than two channels, once downmixed
@@ -72,8 +66,9 @@ std::vector<std::string> ffmpeg_arguments(std::vector<std::string> args, Replace
 // as failed (see FfmpegReport). A failed run's output is removed unless a file stood
 // there before that the caller had not agreed to replace; a cancelled run's output
 // stays unless it is empty.
-// Starts ffmpeg and ffprobe as children; safe on any thread, one run per call.
-RunOutcome run_conversion(const ConversionRun& run, ProgressSink& sink, const platform::CancelToken& cancel);
+// Runs ffmpeg and ffprobe through `tools`; safe on any thread, one run per call.
+RunOutcome run_conversion(MediaTools& tools, const ConversionRun& run, ProgressSink& sink,
+                          const platform::CancelToken& cancel);
 
 // Removes what ffmpeg wrote at `output` (for an image-sequence pattern, its numbered
 // files from 1 upward); true when something was removed.

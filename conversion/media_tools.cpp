@@ -27,24 +27,17 @@ std::optional<double> parse_probe_duration(const std::string& output) {
   return seconds;
 }
 
-std::optional<std::string> run_tool(const std::vector<std::string>& args, const platform::CancelToken* cancel,
-                                    bool require_success) {
-  platform::ChildOptions options;
-  options.stdout_mode = platform::Stream::capture;
-  options.stderr_mode = platform::Stream::discard;
-  options.null_stdin = true;
-  options.hide_console = true;
-  options.time_limit_seconds = PROBE_TIME_LIMIT_SECONDS;
-  options.interrupt_grace_seconds = 0.0;
-  auto result = platform::run(args, options, cancel);
-  if (!result.started() || result.timed_out || (cancel && cancel->cancelled())) return std::nullopt;
-  if (require_success && result.status != 0) return std::nullopt;
-  return std::move(result.out);
+std::optional<std::string> run_tool(MediaTools& tools, const std::vector<std::string>& args,
+                                    const platform::CancelToken* cancel, bool require_success) {
+  auto answer = tools.query(args, cancel);
+  if (!answer || (cancel && cancel->cancelled())) return std::nullopt;
+  if (require_success && answer->status != 0) return std::nullopt;
+  return std::move(answer).value().out;
 }
 
-std::optional<double> probe_duration(const std::string& media_path, const platform::CancelToken* cancel,
-                                     bool require_success) {
-  const auto output = run_tool(duration_probe_args(media_path), cancel, require_success);
+std::optional<double> probe_duration(MediaTools& tools, const std::string& media_path,
+                                     const platform::CancelToken* cancel, bool require_success) {
+  const auto output = run_tool(tools, duration_probe_args(media_path), cancel, require_success);
   if (!output) return std::nullopt;
   return parse_probe_duration(*output);
 }
@@ -106,32 +99,16 @@ std::optional<AudioLayout> parse_audio_layout(const std::string& probe_output) {
   return audio;
 }
 
-std::optional<PictureSize> probe_picture_size(const std::string& media_path, const platform::CancelToken* cancel) {
-  const auto output = run_tool(picture_size_probe_args(media_path), cancel, true);
+std::optional<PictureSize> probe_picture_size(MediaTools& tools, const std::string& media_path,
+                                              const platform::CancelToken* cancel) {
+  const auto output = run_tool(tools, picture_size_probe_args(media_path), cancel, true);
   return output ? parse_picture_size(*output) : std::nullopt;
 }
 
-std::optional<AudioLayout> probe_audio_layout(const std::string& media_path, const platform::CancelToken* cancel) {
-  const auto output = run_tool(audio_layout_probe_args(media_path), cancel, true);
+std::optional<AudioLayout> probe_audio_layout(MediaTools& tools, const std::string& media_path,
+                                              const platform::CancelToken* cancel) {
+  const auto output = run_tool(tools, audio_layout_probe_args(media_path), cancel, true);
   return output ? parse_audio_layout(*output) : std::nullopt;
-}
-
-std::optional<std::string> extract_raw_frame(const std::vector<std::string>& args,
-                                             std::optional<platform::StartError>* start_error) {
-  platform::ChildOptions options;
-  options.stdout_mode = platform::Stream::capture;
-  options.stderr_mode = platform::Stream::discard;
-  // ffmpeg puts a terminal on its standard input into raw mode; the extraction runs
-  // beside a conversion that owns the terminal, so it gets none.
-  options.null_stdin = true;
-  options.time_limit_seconds = FRAME_TIME_LIMIT_SECONDS;
-  auto result = platform::run(args, options);
-  if (!result.started()) {
-    if (start_error) *start_error = result.start_error;
-    return std::nullopt;
-  }
-  if (result.status != 0 || result.out.empty()) return std::nullopt;
-  return std::move(result.out);
 }
 
 }  // namespace ostrimo

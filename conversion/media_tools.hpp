@@ -2,12 +2,15 @@
 // may run on any thread.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/number_text.hpp"
-#include "platform/child_process.hpp"
+#include "common/result.hpp"
+#include "platform/cancel_token.hpp"
 
 namespace ostrimo {
 
@@ -31,18 +34,65 @@ std::optional<double> parse_probe_duration(const std::string& output);
 // local file takes a small fraction of this.
 inline constexpr double PROBE_TIME_LIMIT_SECONDS = 5.0;
 
-// Runs a probe or the listing with `cancel` (a pulled token kills it at once) and
-// PROBE_TIME_LIMIT_SECONDS: its standard output (standard error discarded), or nothing
-// when it cannot start, is cancelled, runs past the limit or, with `require_success`,
-// ends with a status other than 0.
-std::optional<std::string> run_tool(const std::vector<std::string>& args, const platform::CancelToken* cancel,
-                                    bool require_success);
+// A frame extraction still running after this long is killed and counts as failed, so
+// an ffmpeg that hangs (a stalled network file, a broken decoder) cannot stop the live
+// preview, and with it the conversion it watches, or a preview tool. One frame of a
+// local file takes well under a second.
+inline constexpr double FRAME_TIME_LIMIT_SECONDS = 10.0;
+
+// Which of ffmpeg's streams a conversion run reads as lines.
+enum class OutputStreams {
+  standard_error,         // standard error read; standard output discarded
+  standard_error_shown,   // standard error read; standard output goes to ours
+  merged,                 // standard error merged into standard output, both read
+};
+
+// Receives each line ffmpeg writes on the stream a conversion reads, without its end,
+// and that end ('\n', '\r', or 0 for a last line without one).
+using LineHandler = std::function<void(const std::string& line, char line_end)>;
+
+// What a probe or the encoder listing wrote on standard output, and its exit status.
+struct ToolAnswer {
+  int status = 0;
+  std::string out;
+};
+
+// The external ffmpeg and ffprobe as the program uses them. The faces make the real one
+// (SystemMediaTools) and pass it down; tests pass an in-memory fake (FakeMediaTools).
+// Errors: not_found or permission when the program cannot start (with the system's
+// words), other when it cannot start for another reason, timed_out, cancelled.
+class MediaTools {
+ public:
+  virtual ~MediaTools() = default;
+
+  // One ffmpeg run of a conversion: hands every line of the streams `streams` names to
+  // `on_line`, in order, on the calling thread, and gives ffmpeg's exit status. ffmpeg
+  // gets no standard input and a process group of its own, so only `cancel` stops it:
+  // a pulled token interrupts it, and it may close its file before it ends.
+  virtual Result<int> convert(const std::vector<std::string>& args, OutputStreams streams,
+                              const LineHandler& on_line, const platform::CancelToken& cancel) = 0;
+
+  // Runs a probe or the encoder listing (standard error discarded) with `cancel` (a
+  // pulled token ends it at once) and PROBE_TIME_LIMIT_SECONDS.
+  virtual Result<ToolAnswer> query(const std::vector<std::string>& args, const platform::CancelToken* cancel) = 0;
+
+  // Runs a raw-frame extraction (see raw_frame_args) with FRAME_TIME_LIMIT_SECONDS: the
+  // bytes, when ffmpeg ends with status 0 having written at least one; exited (also
+  // for status 0 with nothing written) otherwise.
+  virtual Result<std::string> extract_frame(const std::vector<std::string>& args) = 0;
+};
+
+// Runs a probe or the listing through `tools`: its standard output, or nothing when it
+// cannot start, is cancelled, runs past the limit or, with `require_success`, ends with
+// a status other than 0.
+std::optional<std::string> run_tool(MediaTools& tools, const std::vector<std::string>& args,
+                                    const platform::CancelToken* cancel, bool require_success);
 
 // Runs the duration probe (see run_tool) and gives the duration, or nothing when
 // ffprobe gives no answer or no number. With `require_success` a non-zero exit status
 // also gives nothing.
-std::optional<double> probe_duration(const std::string& media_path, const platform::CancelToken* cancel,
-                                     bool require_success = false);
+std::optional<double> probe_duration(MediaTools& tools, const std::string& media_path,
+                                     const platform::CancelToken* cancel, bool require_success = false);
 
 // The 14-item argument list that has ffmpeg write one raw frame of `media_path` at
 // `timestamp`, scaled to width x height, in `pixel_format` ("gray" or "rgb24").
@@ -71,19 +121,9 @@ std::optional<AudioLayout> parse_audio_layout(const std::string& probe_output);
 
 // Run the probes (see run_tool); nothing when ffprobe gives no answer, fails or names
 // no such stream.
-std::optional<PictureSize> probe_picture_size(const std::string& media_path, const platform::CancelToken* cancel);
-std::optional<AudioLayout> probe_audio_layout(const std::string& media_path, const platform::CancelToken* cancel);
-
-// A frame extraction still running after this long is killed and counts as failed, so
-// an ffmpeg that hangs (a stalled network file, a broken decoder) cannot stop the live
-// preview, and with it the conversion it watches, or a preview tool. One frame of a
-// local file takes well under a second.
-inline constexpr double FRAME_TIME_LIMIT_SECONDS = 10.0;
-
-// Runs a raw-frame extraction. Gives the bytes on exit status 0 with at least one byte;
-// nothing otherwise (also after FRAME_TIME_LIMIT_SECONDS). `start_error` receives the
-// reason when ffmpeg cannot start.
-std::optional<std::string> extract_raw_frame(const std::vector<std::string>& args,
-                                             std::optional<platform::StartError>* start_error = nullptr);
+std::optional<PictureSize> probe_picture_size(MediaTools& tools, const std::string& media_path,
+                                              const platform::CancelToken* cancel);
+std::optional<AudioLayout> probe_audio_layout(MediaTools& tools, const std::string& media_path,
+                                              const platform::CancelToken* cancel);
 
 }  // namespace ostrimo

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "conversion/system_media_tools.hpp"
+#include "platform/child_process.hpp"
 #include "testing/program_sandbox.hpp"
 
 namespace ostrimo {
@@ -60,6 +62,7 @@ TEST(MediaTools, StreamProbeOutput) {
 // The picture-size probe on real files of the containers odd-size MPEG-2 arrives in,
 // whose compact output carried a stray separator and a blank line.
 TEST(MediaTools, RealProbeOfOddSizeMpeg2InEveryContainer) {
+  SystemMediaTools tools;
   const auto source = testing::sample_clip("odd_mpeg2_1s_71x41.mkv", 1, 71, 41);
   testing::TempDir dir;
   platform::ChildOptions quiet;
@@ -74,7 +77,7 @@ TEST(MediaTools, RealProbeOfOddSizeMpeg2InEveryContainer) {
                   .status,
               0)
         << name;
-    const auto size = probe_picture_size(path, nullptr);
+    const auto size = probe_picture_size(tools, path, nullptr);
     ASSERT_TRUE(size) << name;
     EXPECT_EQ(size->width, 71) << name;
     EXPECT_EQ(size->height, 41) << name;
@@ -82,25 +85,27 @@ TEST(MediaTools, RealProbeOfOddSizeMpeg2InEveryContainer) {
 }
 
 TEST(MediaTools, RealProbeAndFrame) {
+  SystemMediaTools tools;
   const auto clip = testing::sample_clip("probe_2s_64x48.mp4", 2, 64, 48);
-  const auto seconds = probe_duration(clip.string(), nullptr, true);
+  const auto seconds = probe_duration(tools, clip.string(), nullptr, true);
   ASSERT_TRUE(seconds);
   EXPECT_NEAR(*seconds, 2.0, 0.1);
-  const auto frame = extract_raw_frame(raw_frame_args(Number::real(0.5), clip.string(), 16, 9, "rgb24"));
+  const auto frame = tools.extract_frame(raw_frame_args(Number::real(0.5), clip.string(), 16, 9, "rgb24"));
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->size(), 16u * 9u * 3u);
-  EXPECT_FALSE(probe_duration((clip.parent_path() / "missing.mp4").string(), nullptr, true));
+  EXPECT_FALSE(probe_duration(tools, (clip.parent_path() / "missing.mp4").string(), nullptr, true));
 }
 
 // An ffprobe that never answers (a stalled network share) is ended at the time limit,
 // or at once when the run is cancelled, and its answer counts as unknown.
 TEST(MediaTools, AProbeThatDoesNotAnswerIsEndedAndCountsAsUnknown) {
+  SystemMediaTools tools;
   testing::ProgramSandbox sandbox{{}};
   sandbox.script("ffprobe", {{"stdout", "8.0\n"}, {"sleep_ms", 120000}});
   const std::vector<std::string> probe = {(sandbox.bin() / "ffprobe").string(), "-v", "error", "in.mov"};
   platform::CancelToken cancel;
   auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(run_tool(probe, &cancel, false));
+  EXPECT_FALSE(run_tool(tools, probe, &cancel, false));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60)) << "the probe was waited out";
 
   started = std::chrono::steady_clock::now();
@@ -108,7 +113,7 @@ TEST(MediaTools, AProbeThatDoesNotAnswerIsEndedAndCountsAsUnknown) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     cancel.cancel();
   });
-  EXPECT_FALSE(run_tool(probe, &cancel, false));
+  EXPECT_FALSE(run_tool(tools, probe, &cancel, false));
   closing.join();
   EXPECT_LT(std::chrono::steady_clock::now() - started,
             std::chrono::duration<double>(PROBE_TIME_LIMIT_SECONDS - 1.0))

@@ -6,7 +6,6 @@
 #include <fmt/ranges.h>
 
 #include "conversion/media_tools.hpp"
-#include "platform/child_process.hpp"
 
 namespace ostrimo {
 namespace {
@@ -121,8 +120,8 @@ std::vector<std::string> runnable_profiles(const FormatEntry& format, const std:
 
 std::vector<std::string> encoder_listing_args() { return {FFMPEG, "-hide_banner", "-encoders"}; }
 
-std::optional<std::vector<EncoderEntry>> list_encoders(const platform::CancelToken* cancel) {
-  const auto listing = run_tool(encoder_listing_args(), cancel, true);
+std::optional<std::vector<EncoderEntry>> list_encoders(MediaTools& tools, const platform::CancelToken* cancel) {
+  const auto listing = run_tool(tools, encoder_listing_args(), cancel, true);
   if (!listing) return std::nullopt;
   auto encoders = parse_encoder_list(*listing);
   if (encoders.empty()) return std::nullopt;
@@ -147,13 +146,13 @@ MissingEncoder describe_missing_encoder(const EncoderFault& fault, const std::ve
   return missing;
 }
 
-std::optional<MissingEncoder> explain_missing_encoder(const std::string& error_line,
+std::optional<MissingEncoder> explain_missing_encoder(MediaTools& tools, const std::string& error_line,
                                                       const std::vector<std::string>& args,
                                                       const std::string& format_name,
                                                       const platform::CancelToken* cancel) {
   const auto fault = parse_encoder_fault(error_line);
   if (!fault) return std::nullopt;
-  return describe_missing_encoder(*fault, args, format_name, list_encoders(cancel));
+  return describe_missing_encoder(*fault, args, format_name, list_encoders(tools, cancel));
 }
 
 std::vector<std::string> missing_encoder_lines(const MissingEncoder& missing) {

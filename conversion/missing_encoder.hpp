@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
-#include "platform/cancel_token.hpp"
+#include "conversion/media_tools.hpp"
 
 namespace ostrimo {
 
@@ -52,10 +52,9 @@ std::vector<std::string> runnable_profiles(const FormatEntry& format, const std:
 // The argument list that prints ffmpeg's encoders.
 std::vector<std::string> encoder_listing_args();
 
-// Runs that listing with `cancel` and the probes' time limit (see run_tool); nothing
-// when ffmpeg gives no answer, fails or lists nothing. Starts ffmpeg as a child; safe
-// on any thread.
-std::optional<std::vector<EncoderEntry>> list_encoders(const platform::CancelToken* cancel);
+// Runs that listing through `tools` with `cancel` (see run_tool); nothing when ffmpeg
+// gives no answer, fails or lists nothing. Safe on any thread.
+std::optional<std::vector<EncoderEntry>> list_encoders(MediaTools& tools, const platform::CancelToken* cancel);
 
 struct MissingEncoder {
   std::string encoder;      // the encoder this ffmpeg lacks; "" when not known
@@ -74,7 +73,7 @@ MissingEncoder describe_missing_encoder(const EncoderFault& fault, const std::ve
 // For a failed run's error line: when it reports a missing encoder, lists ffmpeg's
 // encoders (one child process, see list_encoders) and describes what is missing;
 // otherwise nothing and starts nothing.
-std::optional<MissingEncoder> explain_missing_encoder(const std::string& error_line,
+std::optional<MissingEncoder> explain_missing_encoder(MediaTools& tools, const std::string& error_line,
                                                       const std::vector<std::string>& args,
                                                       const std::string& format_name,
                                                       const platform::CancelToken* cancel);

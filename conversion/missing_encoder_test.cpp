@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host_system.hpp"
+#include "conversion/system_media_tools.hpp"
 
 namespace ostrimo {
 namespace {
@@ -131,8 +132,9 @@ TEST(MissingEncoderTest, WhatTheUserIsTold) {
 }
 
 TEST(MissingEncoderTest, DebiansFfmpegCanRunEveryProfile) {
+  SystemMediaTools tools;
   if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "the Windows test leg's ffmpeg is a small build without external encoders";
-  const auto encoders = list_encoders(nullptr);
+  const auto encoders = list_encoders(tools, nullptr);
   ASSERT_TRUE(encoders.has_value());
   for (const auto& format : FORMATS) {
     Names all;

@@ -81,20 +81,22 @@ std::uint64_t size_of(const std::string& output) { return output_size(output).va
 
 }  // namespace
 
-SizingFacts probe_sizing_facts(const std::string& input, const std::vector<SourceStream>& known_streams) {
+SizingFacts probe_sizing_facts(MediaTools& tools, const std::string& input,
+                               const std::vector<SourceStream>& known_streams) {
   const auto has_audio = [&] {
-    if (known_streams.empty()) return probe_audio_layout(input, nullptr).has_value();
+    if (known_streams.empty()) return probe_audio_layout(tools, input, nullptr).has_value();
     return std::any_of(known_streams.begin(), known_streams.end(),
                        [](const SourceStream& stream) { return stream.codec_type == "audio"; });
   };
-  return {probe_duration(input, nullptr, true), has_audio()};
+  return {probe_duration(tools, input, nullptr, true), has_audio()};
 }
 
-Result<ConversionPlan, SizeRefusal> plan_for_target_size(ConversionPlan plan, const ConversionRequest& request) {
+Result<ConversionPlan, SizeRefusal> plan_for_target_size(MediaTools& tools, ConversionPlan plan,
+                                                         const ConversionRequest& request) {
   if (!request.target_bytes) return plan;
   SizingFacts facts;
   const ProfileRecord profile = requested_profile(request, {plan.format, plan.profile});
-  if (!unsizable_refusal(*plan.format, profile)) facts = probe_sizing_facts(plan.input, request.source_streams);
+  if (!unsizable_refusal(*plan.format, profile)) facts = probe_sizing_facts(tools, plan.input, request.source_streams);
   return fit_plan_to_size(std::move(plan), request, facts);
 }
 
@@ -104,8 +106,9 @@ std::vector<std::string> with_bitrate(std::vector<std::string> args, std::string
   return args;
 }
 
-RunOutcome run_sized_conversion(const ConversionRun& run, const SizedEncode& sized, ProgressSink& sink,
-                                const platform::CancelToken& cancel, const fs::path& pass_log_parent) {
+RunOutcome run_sized_conversion(MediaTools& tools, const ConversionRun& run, const SizedEncode& sized,
+                                ProgressSink& sink, const platform::CancelToken& cancel,
+                                const fs::path& pass_log_parent) {
   PassSink passes(sink, sized.two_pass ? 2 : 1);
   std::optional<PassLogFolder> folder;
   std::string log_prefix;
@@ -124,12 +127,12 @@ RunOutcome run_sized_conversion(const ConversionRun& run, const SizedEncode& siz
     first.args = pass_args(run.args, sized.video_codec, 1, log_prefix, first.output, sized.fps_mode);
     first.replace = ReplaceDecision::refuse;
     first.empty_output_ok = true;
-    const RunOutcome outcome = run_conversion(first, passes, cancel);
+    const RunOutcome outcome = run_conversion(tools, first, passes, cancel);
     if (outcome.kind != RunOutcome::Kind::succeeded) return outcome;
     passes.start_pass(2);
     final_run.args = pass_args(run.args, sized.video_codec, 2, log_prefix, "");
   }
-  RunOutcome outcome = run_conversion(final_run, passes, cancel);
+  RunOutcome outcome = run_conversion(tools, final_run, passes, cancel);
   const std::uint64_t reached = size_of(run.output);
   if (outcome.kind != RunOutcome::Kind::succeeded || reached <= sized.target_bytes) return outcome;
 
@@ -143,7 +146,7 @@ RunOutcome run_sized_conversion(const ConversionRun& run, const SizedEncode& siz
   final_run.args = corrected.video_kbps > 0 ? with_bitrate(final_run.args, "-b:v", corrected.video_kbps)
                                             : with_bitrate(final_run.args, "-b:a", corrected.audio_kbps);
   final_run.replace = ReplaceDecision::replace;
-  outcome = run_conversion(final_run, passes, cancel);
+  outcome = run_conversion(tools, final_run, passes, cancel);
   outcome.size_corrected = true;
   return outcome;
 }

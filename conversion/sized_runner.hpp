@@ -17,18 +17,20 @@ namespace ostrimo {
 // The pass logs live in a new folder, readable only by this user, below
 // `pass_log_parent` (the system's temporary folder when empty), removed before the
 // call returns, whatever the outcome. A folder that cannot be made gives cannot_start.
-// Starts ffmpeg as children; safe on any thread, one run per call.
-RunOutcome run_sized_conversion(const ConversionRun& run, const SizedEncode& sized, ProgressSink& sink,
-                                const platform::CancelToken& cancel,
+// Runs ffmpeg through `tools`; safe on any thread, one run per call.
+RunOutcome run_sized_conversion(MediaTools& tools, const ConversionRun& run, const SizedEncode& sized,
+                                ProgressSink& sink, const platform::CancelToken& cancel,
                                 const std::filesystem::path& pass_log_parent = {});
 
 // The input's duration and whether it has audio, from ffprobe; whether it has audio is
 // read from `known_streams` (the face's own probe) when they are given.
-SizingFacts probe_sizing_facts(const std::string& input, const std::vector<SourceStream>& known_streams = {});
+SizingFacts probe_sizing_facts(MediaTools& tools, const std::string& input,
+                               const std::vector<SourceStream>& known_streams = {});
 
 // The plan fitted to the request's target size (see fit_plan_to_size), probing the
 // input only when the profile can be sized; `plan` itself without a target size.
-Result<ConversionPlan, SizeRefusal> plan_for_target_size(ConversionPlan plan, const ConversionRequest& request);
+Result<ConversionPlan, SizeRefusal> plan_for_target_size(MediaTools& tools, ConversionPlan plan,
+                                                         const ConversionRequest& request);
 
 // The list with the value after its last `option` ("-b:v", "-b:a") set to `kbps`.
 std::vector<std::string> with_bitrate(std::vector<std::string> args, std::string_view option, int kbps);

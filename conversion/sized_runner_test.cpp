@@ -10,6 +10,7 @@
 
 #include "conversion/sized_plan.hpp"
 #include "testing/program_sandbox.hpp"
+#include "conversion/system_media_tools.hpp"
 
 namespace ostrimo {
 namespace {
@@ -57,6 +58,7 @@ class SizedRun : public ::testing::Test {
   testing::TempDir logs;
   PassRecordingSink sink;
   platform::CancelToken cancel;
+  SystemMediaTools tools;
   int run_count = 0;
 };
 
@@ -76,7 +78,7 @@ TEST_P(SizedVideoRun, TwoPassesStayInsideTheTarget) {
     const auto [run, sized] = planned(format, profile, target, fmt::format("out_{}", target));
     EXPECT_TRUE(sized.two_pass);
     sink.passes_seen.clear();
-    const auto outcome = run_sized_conversion(run, sized, sink, cancel, logs.path());
+    const auto outcome = run_sized_conversion(tools, run, sized, sink, cancel, logs.path());
     ASSERT_EQ(outcome.kind, RunOutcome::Kind::succeeded) << outcome.error;
     EXPECT_LE(fs::file_size(run.output), target);
     EXPECT_FALSE(logs_left());
@@ -99,7 +101,7 @@ TEST_F(SizedRun, AudioOnlyProfilesRunOnce) {
       SCOPED_TRACE(fmt::format("{} at {}", profile, target));
       const auto [run, sized] = planned("Audio Only", profile, target, fmt::format("a_{}", run_count++));
       EXPECT_FALSE(sized.two_pass);
-      const auto outcome = run_sized_conversion(run, sized, sink, cancel, logs.path());
+      const auto outcome = run_sized_conversion(tools, run, sized, sink, cancel, logs.path());
       ASSERT_EQ(outcome.kind, RunOutcome::Kind::succeeded) << outcome.error;
       EXPECT_LE(fs::file_size(run.output), target);
       // Short clips of plain tones leave the average-bitrate encoders well below.
@@ -113,7 +115,7 @@ TEST_F(SizedRun, AnOvershootIsEncodedOnceMoreAtACorrectedBitrate) {
   // Plan far more than the target holds, as an encoder that overshoots would spend.
   const std::uint64_t target = 4 * 1024;
   sized.target_bytes = target;
-  const auto outcome = run_sized_conversion(run, sized, sink, cancel, logs.path());
+  const auto outcome = run_sized_conversion(tools, run, sized, sink, cancel, logs.path());
   ASSERT_EQ(outcome.kind, RunOutcome::Kind::succeeded) << outcome.error;
   EXPECT_TRUE(outcome.size_corrected);
   ASSERT_EQ(sink.retries.size(), 1u);
@@ -127,7 +129,7 @@ TEST_F(SizedRun, PassLogsAreRemovedAfterFailureAndCancel) {
   {
     // The first pass writes nowhere; the second fails on a folder that does not exist.
     auto [run, sized] = planned("MP4", "Fast H.264", 100 * 1024, "missing/out");
-    const auto outcome = run_sized_conversion(run, sized, sink, cancel, logs.path());
+    const auto outcome = run_sized_conversion(tools, run, sized, sink, cancel, logs.path());
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::failed);
     EXPECT_EQ(sink.passes_seen.back(), 1);
     EXPECT_FALSE(logs_left());
@@ -137,7 +139,7 @@ TEST_F(SizedRun, PassLogsAreRemovedAfterFailureAndCancel) {
     sink.cancel = &token;
     sink.cancel_on_pass = pass;
     auto [run, sized] = planned("MP4", "Fast H.264", 100 * 1024, fmt::format("cancelled{}", pass));
-    const auto outcome = run_sized_conversion(run, sized, sink, token, logs.path());
+    const auto outcome = run_sized_conversion(tools, run, sized, sink, token, logs.path());
     EXPECT_EQ(outcome.kind, RunOutcome::Kind::cancelled) << "pass " << pass;
     EXPECT_FALSE(logs_left()) << "pass " << pass;
   }
@@ -145,7 +147,7 @@ TEST_F(SizedRun, PassLogsAreRemovedAfterFailureAndCancel) {
 
 TEST_F(SizedRun, AFolderThatCannotBeMadeStopsBeforeFfmpeg) {
   auto [run, sized] = planned("MP4", "Fast H.264", 100 * 1024, "never");
-  const auto outcome = run_sized_conversion(run, sized, sink, cancel, dir.path() / "no" / "such" / "parent");
+  const auto outcome = run_sized_conversion(tools, run, sized, sink, cancel, dir.path() / "no" / "such" / "parent");
   EXPECT_EQ(outcome.kind, RunOutcome::Kind::cannot_start);
   EXPECT_NE(outcome.error.find("pass logs"), std::string::npos);
   EXPECT_FALSE(fs::exists(run.output));

@@ -68,9 +68,9 @@ std::optional<std::vector<SourceStream>> parse_streams(const std::string& probe_
   return found;
 }
 
-std::optional<std::vector<SourceStream>> probe_streams(const std::string& media_path,
+std::optional<std::vector<SourceStream>> probe_streams(MediaTools& tools, const std::string& media_path,
                                                        const platform::CancelToken* cancel) {
-  const auto output = run_tool(streams_probe_args(media_path), cancel, true);
+  const auto output = run_tool(tools, streams_probe_args(media_path), cancel, true);
   return output ? parse_streams(*output) : std::nullopt;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cancel_token.hpp"
+#include "conversion/media_tools.hpp"
 
 namespace ostrimo {
 
@@ -26,7 +26,7 @@ std::vector<std::string> streams_probe_args(const std::string& media_path);
 std::optional<std::vector<SourceStream>> parse_streams(const std::string& probe_output);
 
 // Runs the probe (see run_tool); nothing when ffprobe gives no answer or fails.
-std::optional<std::vector<SourceStream>> probe_streams(const std::string& media_path,
+std::optional<std::vector<SourceStream>> probe_streams(MediaTools& tools, const std::string& media_path,
                                                        const platform::CancelToken* cancel);
 
 // "-pix_fmt yuv420p" for an encoder that would otherwise keep a picture format most

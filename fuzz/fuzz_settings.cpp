@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const auto before = settings.document();
-  check(save_settings(settings), "saving into a writable folder failed");
+  check(save_settings(settings).ok(), "saving into a writable folder failed");
   const AppSettings again = load_settings(file);
   check(again.document() == before, "the saved settings read back differently");
 

@@ -63,15 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ConversionStats stats(files.stats);
   std::int64_t total = 0;
   if (is_history && document->contains("conversions")) total = static_cast<std::int64_t>((*document)["conversions"].size());
-  check(stats.get_total_conversions() == total, "the count is not that of the file's history");
+  check(stats.total_conversions() == total, "the count is not that of the file's history");
   const json exported = stats.export_stats();
   check(exported["total_conversions"] == total, "the export's count differs");
-  check(exported["summary"] == stats.get_summary_stats(), "the export's summary differs");
-  check(stats.get_summary_stats().is_object(), "a summary that is no object");
+  check(exported["summary"] == stats.summary_stats(), "the export's summary differs");
+  check(stats.summary_stats().is_object(), "a summary that is no object");
 
   // The estimates for the keys the summary names and for one it may lack.
   std::string format = "MP4", profile = "Balanced H.264";
-  const json summary = stats.get_summary_stats();
+  const json summary = stats.summary_stats();
   if (!summary.empty()) {
     const std::string& key = summary.begin().key();
     const auto split = key.find("::");
@@ -93,11 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(backup_read == ostrimo::ReadResult::read && backup == bytes, "a damaged history was not kept in the copy");
   }
   const std::int64_t expected = std::min<std::int64_t>(total + 1, 1000);
-  check(stats.get_total_conversions() == expected, "the record did not join the history");
+  check(stats.total_conversions() == expected, "the record did not join the history");
 
   const ConversionStats again(files.stats);
-  check(again.get_total_conversions() == expected, "the saved history reads back with another count");
-  check(again.get_summary_stats() == stats.get_summary_stats(), "the saved summary reads back differently");
+  check(again.total_conversions() == expected, "the saved history reads back with another count");
+  check(again.summary_stats() == stats.summary_stats(), "the saved summary reads back differently");
   std::string saved;
   check(ostrimo::read_whole_file(files.stats, saved) == ostrimo::ReadResult::read, "the saved file cannot be read");
   const auto saved_document = ostrimo::parse_json_text(saved);

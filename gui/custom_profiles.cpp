@@ -18,14 +18,15 @@ std::optional<std::string> selected_custom_name(CustomProfileHost& window, const
 
 // Shows the success box of a saved change, or, when the save failed, a warning box
 // naming what is kept only in memory.
-void report_save(CustomProfileHost& window, bool saved, const std::string& success, const std::string& kept) {
+void report_save(CustomProfileHost& window, const Result<void>& saved, const std::string& success,
+                 const std::string& kept) {
   if (saved) {
     window.dialogs().show_info("Success", success);
     return;
   }
   window.dialogs().show_warning(std::string(SETTINGS_NOT_SAVED_TITLE),
                                 fmt::format("Could not save settings: {}\n\n{} The next successful save writes it.",
-                                            window.app_settings().last_save_error(), kept));
+                                            saved.error().message, kept));
 }
 
 }  // namespace
@@ -51,7 +52,7 @@ void save_custom_profile(CustomProfileHost& window) {
                                             CUSTOM_PROFILES, settings.file()));
     return;
   }
-  const bool saved = save_settings(settings);
+  const Result<void> saved = save_settings(settings);
   window.on_format_change();
   window.set_profile(custom_display_name(*name));
   report_save(window, saved, fmt::format("Custom profile '{}' saved!", *name),
@@ -77,7 +78,7 @@ void delete_custom_profile(CustomProfileHost& window) {
   if (!window.dialogs().ask_yes_no("Confirm Delete", fmt::format("Delete custom profile '{}'?", *name))) return;
   AppSettings& settings = window.app_settings();
   settings.remove_custom_profiles(format, *name);
-  const bool saved = save_settings(settings);
+  const Result<void> saved = save_settings(settings);
   window.on_format_change();
   report_save(window, saved, fmt::format("Profile '{}' deleted!", *name),
               fmt::format("'{}' is deleted only while this window is open.", *name));

@@ -14,6 +14,7 @@
 #include "conversion/conversion_plan.hpp"
 #include "conversion/conversion_request.hpp"
 #include "conversion/sized_runner.hpp"
+#include "conversion/system_media_tools.hpp"
 #include "gui/file_browser.hpp"
 #include "gui/file_drop.hpp"
 #include "gui/theme.hpp"
@@ -410,7 +411,8 @@ void MainWindow::propose_output_name(const std::string& path) {
 }
 
 void MainWindow::save_choices() {
-  if (save_settings(app_settings_)) {
+  const Result<void> saved = save_settings(app_settings_);
+  if (saved) {
     save_failure_shown_ = false;
     return;
   }
@@ -420,7 +422,7 @@ void MainWindow::save_choices() {
   dialogs_.show_warning(std::string(SETTINGS_NOT_SAVED_TITLE),
                         fmt::format("Could not save settings: {}\n\nThe folder, format and profile chosen are "
                                     "remembered only while this window is open.",
-                                    app_settings_.last_save_error()));
+                                    saved.error().message));
 }
 
 void MainWindow::remember_geometry() {
@@ -522,11 +524,12 @@ void MainWindow::convert_file() {
   const CodecFields typed = codec_fields();
   const CodecValues codecs{trimmed(typed.video_codec), trimmed(typed.crf), trimmed(typed.preset),
                            trimmed(typed.audio_codec), trimmed(typed.audio_bitrate)};
+  SystemMediaTools tools;
   // A short probe of the input's streams (ended after PROBE_TIME_LIMIT_SECONDS at
   // most), so the plan fits them: a 10-bit source, the tracks of a copy.
   ConversionRequest request{input,  output_name,       format_name,
                             get(V::profile_var), {}, codecs, FacePolicy::window,
-                            probe_streams(input, nullptr).value_or(std::vector<SourceStream>{})};
+                            probe_streams(tools, input, nullptr).value_or(std::vector<SourceStream>{})};
   const std::string target_text = trimmed(get(V::target_size_var));
   if (!target_text.empty()) {
     request.target_bytes = parse_target_size(target_text);
@@ -535,7 +538,7 @@ void MainWindow::convert_file() {
       return;
     }
   }
-  const auto sized = plan_for_target_size(plan_conversion(request, {format, *profile}), request);
+  const auto sized = plan_for_target_size(tools, plan_conversion(request, {format, *profile}), request);
   if (!sized) {
     dialogs_.show_error("Error", fmt::format("{}", fmt::join(size_refusal_lines(sized.error(), format_name,
                                                                                  request.profile_name), "\n")));

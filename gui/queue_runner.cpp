@@ -16,6 +16,7 @@
 #include "conversion/sized_plan.hpp"
 #include "conversion/sized_runner.hpp"
 #include "conversion/source_streams.hpp"
+#include "conversion/system_media_tools.hpp"
 #include "gui/window_runner.hpp"
 #include "queue/batch_runner.hpp"
 
@@ -139,9 +140,10 @@ struct QueueRunner::Withdrawn {
 JobUpdate run_queue_task(const QueueTask& task, const platform::CancelToken& cancel,
                          const std::function<void(double, std::optional<double>)>& report) {
   try {
+    SystemMediaTools tools;
     ConversionRequest request = task.request;
-    request.source_streams = probe_streams(request.input, &cancel).value_or(std::vector<SourceStream>{});
-    const auto sized = plan_for_target_size(plan_conversion(request, task.choice), request);
+    request.source_streams = probe_streams(tools, request.input, &cancel).value_or(std::vector<SourceStream>{});
+    const auto sized = plan_for_target_size(tools, plan_conversion(request, task.choice), request);
     if (!sized) {
       return ended(task, JobState::failed,
                    fmt::format("{}", fmt::join(size_refusal_lines(sized.error(), request.format_name,
@@ -151,11 +153,11 @@ JobUpdate run_queue_task(const QueueTask& task, const platform::CancelToken& can
     if (output_is_input(plan.input, plan.output)) {
       return ended(task, JobState::failed, "The output would replace the input file.");
     }
-    const std::optional<double> duration = probe_duration(plan.input, &cancel, true);
+    const std::optional<double> duration = probe_duration(tools, plan.input, &cancel, true);
     RowProgress sink(duration, report);
     const WindowConversion conversion{plan.input,         plan.output,        plan.args, task.replace,
                                       request.format_name, plan.source_notes, plan.sized};
-    const RunOutcome outcome = run_window_conversion(conversion, duration, sink, cancel);
+    const RunOutcome outcome = run_window_conversion(tools, conversion, duration, sink, cancel);
     if (outcome.kind == RunOutcome::Kind::succeeded) {
       JobUpdate update = ended(task, JobState::done);
       update.output_size = output_size(plan.output);

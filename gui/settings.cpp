@@ -137,12 +137,7 @@ std::string stored_profile_name(std::string_view display_name) {
   return std::string(display_name);
 }
 
-std::string get_settings_file() { return join_path(platform::program_files_directory(), "settings.json"); }
-
-const std::string& SETTINGS_FILE() {
-  static const std::string file = get_settings_file();
-  return file;
-}
+std::string settings_file() { return join_path(platform::program_files_directory(), "settings.json"); }
 
 SettingsDocument default_settings() {
   return {{LAST_PATH, platform::home_directory()},
@@ -191,7 +186,7 @@ std::optional<std::string> write_merged_settings(const std::string& file, const 
 
 }  // namespace
 
-bool save_settings(AppSettings& settings) {
+Result<void> save_settings(AppSettings& settings) {
   json merged;
   const std::optional<std::string> error =
       write_merged_settings(settings.file_, settings.document_, [&](json& document) {
@@ -199,12 +194,12 @@ bool save_settings(AppSettings& settings) {
       }, merged);
   if (error) {
     settings.last_save_error_ = *error;
-    return false;
+    return failure(Error::of(Error::Kind::other, *error));
   }
   settings.document_ = std::move(merged);
   settings.unsaved_changes_.clear();
   settings.last_save_error_.clear();
-  return true;
+  return {};
 }
 
 std::optional<std::string> save_settings_value(const std::string& file, std::string_view key,

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/catalogue.hpp"
+#include "common/result.hpp"
 
 namespace ostrimo::gui {
 
@@ -46,12 +47,9 @@ std::string custom_display_name(std::string_view name);
 std::string stored_profile_name(std::string_view display_name);
 
 // settings.json in platform::program_files_directory(): beside the running executable
-// when that folder is writable, else in the user's data folder.
-std::string get_settings_file();
-
-// The settings file of this process: get_settings_file(), worked out on the first call
-// (so the command line, which never opens the window, never pays for it) and kept.
-const std::string& SETTINGS_FILE();
+// when that folder is writable, else in the user's data folder. Looks at the folders
+// each time; the window asks once, when it opens (the command line never does).
+std::string settings_file();
 
 // The document a first start uses: `last_path` the home folder, `last_format` "MP4",
 // `last_profile` "Balanced H.264", `custom_profiles` empty, in this order.
@@ -122,7 +120,7 @@ class AppSettings {
 
  private:
   friend AppSettings load_settings(std::string file);
-  friend bool save_settings(AppSettings& settings);
+  friend Result<void> save_settings(AppSettings& settings);
   AppSettings(std::string file, SettingsDocument document) : file_(std::move(file)), document_(std::move(document)) {}
 
   using Change = std::function<bool(SettingsDocument&)>;
@@ -139,7 +137,7 @@ class AppSettings {
 // file that cannot be read, that is not JSON or whose top level is not an object.
 // Bytes that are not UTF-8 are read as Latin-1 characters. Never writes; prints
 // nothing.
-AppSettings load_settings(std::string file = SETTINGS_FILE());
+AppSettings load_settings(std::string file);
 
 // Saves the document, merged with what the file holds now: under the lock file
 // "<file>.lock" (shared by every window of every process), reads the file again,
@@ -149,9 +147,10 @@ AppSettings load_settings(std::string file = SETTINGS_FILE());
 // save. The merged document becomes the one in memory. A file found there that is not
 // a JSON object is copied to "<file>.bak" before it is replaced (unless a .bak is
 // there already: the first damaged file is the one kept), and the document in memory
-// is written instead. On failure returns false with the reason in last_save_error();
-// the changes stay in memory and the next save tries again. Prints nothing.
-bool save_settings(AppSettings& settings);
+// is written instead. On failure gives the system's reason (kind other, its words as
+// the message, also kept as last_save_error()); the changes stay in memory and the
+// next save tries again. Prints nothing.
+Result<void> save_settings(AppSettings& settings);
 
 // Sets one top-level key of the settings file to `value`, merged as save_settings
 // merges: under the lock file, into what the file holds now, written whole through a

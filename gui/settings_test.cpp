@@ -40,9 +40,8 @@ TEST(Settings, PrefixAndNames) {
   EXPECT_TRUE(is_custom_display_name("\U0001F527 x"));
   EXPECT_FALSE(is_custom_display_name("\U0001F527x"));
   EXPECT_FALSE(is_custom_display_name("Balanced H.264"));
-  EXPECT_EQ(std::filesystem::path(get_settings_file()).filename(), "settings.json");
-  EXPECT_EQ(std::filesystem::path(get_settings_file()).parent_path(), platform::executable_directory());
-  EXPECT_EQ(&SETTINGS_FILE(), &SETTINGS_FILE());
+  EXPECT_EQ(std::filesystem::path(settings_file()).filename(), "settings.json");
+  EXPECT_EQ(std::filesystem::path(settings_file()).parent_path(), platform::executable_directory());
 }
 
 // The first start: defaults in memory, nothing on disk until the first save, then the
@@ -164,9 +163,11 @@ TEST(Settings, FailedSaveGivesItsReasonPrintsNothingAndGoesOn) {
     AppSettings settings = load_settings((dir.path() / c.relative).string());
     settings.set_text(LAST_FORMAT, "GIF");
     ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(save_settings(settings));
+    const Result<void> saved = save_settings(settings);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_NE(settings.last_save_error(), "");
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.error().message, "");
+    EXPECT_EQ(saved.error().message, settings.last_save_error());
     EXPECT_EQ(settings.text(LAST_FORMAT), "GIF");
   }
 }
@@ -186,8 +187,10 @@ TEST(Settings, AFullDiskKeepsTheOldFileAndTheChangeInMemory) {
     ostrimo::testing::fill_disk(dir.path());
     settings.set_text(LAST_FORMAT, "GIF");
     ::testing::internal::CaptureStdout();
-    const bool saved = save_settings(settings);
+    const Result<void> save = save_settings(settings);
+    const bool saved = save.ok();
     const std::string out = ::testing::internal::GetCapturedStdout() + settings.last_save_error();
+    if (!saved && save.error().message != settings.last_save_error()) return json{{"failed", "the reason"}}.dump();
     std::vector<std::string> entries;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
       entries.push_back(entry.path().filename().string());
@@ -195,7 +198,7 @@ TEST(Settings, AFullDiskKeepsTheOldFileAndTheChangeInMemory) {
     json seen = {{"saved", saved}, {"out", out}, {"in_memory", settings.text(LAST_FORMAT).value_or("")},
                  {"old_file_whole", read_file(file) == old_bytes}, {"entries", entries}};
     std::filesystem::remove(dir.path() / "filler");
-    seen["saved_later"] = save_settings(settings);
+    seen["saved_later"] = save_settings(settings).ok();
     seen["later_file"] = read_file(file);
     return seen.dump();
   }, why);

@@ -48,7 +48,7 @@ int start_gui() {
   }
   auto& session = *std::get<std::unique_ptr<tk::TkSession>>(opened);
   auto dialogs = tk::make_tk_dialogs(session);
-  MainWindow window(session, *dialogs, SETTINGS_FILE());
+  MainWindow window(session, *dialogs, settings_file());
   platform::release_own_console();
   const bool stopped = run_until_closed_or_stopped(session);
   return stopped ? platform::interrupt_exit_status() : 0;

@@ -17,6 +17,7 @@
 #include "conversion/missing_encoder.hpp"
 #include "conversion/progress.hpp"
 #include "conversion/sized_runner.hpp"
+#include "conversion/system_media_tools.hpp"
 #include "conversion/source_streams.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -114,15 +115,16 @@ std::string success_text(const RunOutcome& outcome, const std::string& output, c
 
 // The dialog that reports an outcome; nothing for a cancelled run. A failure for want
 // of an encoder lists ffmpeg's encoders to say which profiles can run.
-std::optional<ResultDialog> result_dialog(const RunOutcome& outcome, const WindowConversion& conversion,
-                                          const platform::CancelToken& cancel) {
+std::optional<ResultDialog> result_dialog(MediaTools& tools, const RunOutcome& outcome,
+                                          const WindowConversion& conversion, const platform::CancelToken& cancel) {
   const std::string& output = conversion.output;
   using Kind = RunOutcome::Kind;
   switch (outcome.kind) {
     case Kind::succeeded:
       return ResultDialog{false, "Success", success_text(outcome, output, conversion.notes)};
     case Kind::failed: {
-      const auto missing = explain_missing_encoder(outcome.error, conversion.cmd, conversion.format_name, &cancel);
+      const auto missing =
+          explain_missing_encoder(tools, outcome.error, conversion.cmd, conversion.format_name, &cancel);
       std::string text = missing ? "This FFmpeg cannot encode with the chosen codec." : failure_heading(outcome.error);
       if (!outcome.error.empty()) text += "\n\nffmpeg: " + outcome.error;
       if (missing) text += fmt::format("\n\n{}", fmt::join(missing_encoder_lines(*missing), "\n"));
@@ -164,8 +166,9 @@ std::optional<double> duration_line_seconds(std::string_view line) {
   return std::stod(match[1].str()) * 3600 + std::stod(match[2].str()) * 60 + std::stod(match[3].str());
 }
 
-RunOutcome run_window_conversion(const WindowConversion& conversion, std::optional<double> duration,
-                                 ProgressSink& sink, const platform::CancelToken& cancel) {
+RunOutcome run_window_conversion(MediaTools& tools, const WindowConversion& conversion,
+                                 std::optional<double> duration, ProgressSink& sink,
+                                 const platform::CancelToken& cancel) {
   ConversionRun run;
   run.args = conversion.cmd;
   run.input = conversion.input;
@@ -174,19 +177,20 @@ RunOutcome run_window_conversion(const WindowConversion& conversion, std::option
   run.streams = OutputStreams::merged;
   run.progress = read_status_line;
   run.total_seconds = duration;
-  return conversion.sized ? run_sized_conversion(run, *conversion.sized, sink, cancel)
-                          : run_conversion(run, sink, cancel);
+  return conversion.sized ? run_sized_conversion(tools, run, *conversion.sized, sink, cancel)
+                          : run_conversion(tools, run, sink, cancel);
 }
 
 std::optional<RunOutcome> convert_file_thread(const WindowConversion& conversion,
                                               const platform::CancelToken& cancel, const Post& post) {
   std::optional<RunOutcome> result;
   try {
-    const std::optional<double> duration = probe_duration(conversion.input, &cancel, true);
+    SystemMediaTools tools;
+    const std::optional<double> duration = probe_duration(tools, conversion.input, &cancel, true);
     ProgressPoster sink(duration, post);
-    const RunOutcome outcome = run_window_conversion(conversion, duration, sink, cancel);
+    const RunOutcome outcome = run_window_conversion(tools, conversion, duration, sink, cancel);
     result = outcome;
-    if (auto dialog = result_dialog(outcome, conversion, cancel)) {
+    if (auto dialog = result_dialog(tools, outcome, conversion, cancel)) {
       post([dialog = *std::move(dialog)](ConversionView& view) { view.show_result(dialog); });
     }
   } catch (const std::exception& error) {

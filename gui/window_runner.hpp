@@ -111,9 +111,11 @@ class WindowRunner {
 
 // Runs a window's conversion on the conversion core: ffmpeg's output merged and read for
 // its "time=" lines against `duration`, a file at the output treated as `replace`
-// says, a sized encode in its passes. Starts ffmpeg; runs on a worker thread.
-RunOutcome run_window_conversion(const WindowConversion& conversion, std::optional<double> duration,
-                                 ProgressSink& sink, const platform::CancelToken& cancel);
+// says, a sized encode in its passes. Runs ffmpeg through `tools`; runs on a worker
+// thread.
+RunOutcome run_window_conversion(MediaTools& tools, const WindowConversion& conversion,
+                                 std::optional<double> duration, ProgressSink& sink,
+                                 const platform::CancelToken& cancel);
 
 // The worker's body: probes the duration, runs `cmd` on the conversion core with
 // ffmpeg's output merged and read line by line, posts each progress value, then the

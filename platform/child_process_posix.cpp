@@ -4,15 +4,13 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <algorithm>
-#include <cmath>
 #include <csignal>
 #include <utility>
 
+#include "platform/child_wait_policy.hpp"
 #include "platform/error_text.hpp"
 #include "platform/posix_descriptors.hpp"
 
@@ -53,12 +51,6 @@ bool read_some(int fd, std::string& into) {
   }
 }
 
-double monotonic_seconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 struct Pipe {
   int read_end = -1;
   int write_end = -1;
@@ -78,17 +70,12 @@ struct ChildProcess::Handles {
   int line_fd = -1;
   int out_fd = -1;  // capture pipes
   int err_fd = -1;
-  bool interrupted = false;
-  double interrupted_at = 0.0;  // monotonic seconds of the interrupt
-  double deadline = 0.0;        // monotonic seconds of the time limit; 0: none
-  double grace = 20.0;          // seconds from the interrupt to the kill
-  bool timed_out = false;
+  ChildWaitPolicy policy;
 
   void interrupt() {
-    if (pid <= 0 || interrupted) return;
+    if (pid <= 0 || policy.interrupted()) return;
     ::kill(pid, SIGINT);
-    interrupted = true;
-    interrupted_at = monotonic_seconds();
+    policy.note_interrupt();
   }
 
   // Waits until `fd` is readable, handling `cancel`; false when the child was killed
@@ -104,38 +91,27 @@ struct ChildProcess::Handles {
     }
   }
 
-  // Before each wait: interrupts on a cancellation, kills after the grace time (then
-  // false), and gives the wait's time-out (-1: none) and the token's wake-up descriptor
-  // (-1 when there is none to watch). A time limit that has passed kills the child.
+  // Before each wait: does what the policy says (interrupt, kill; false once the child
+  // was killed after the grace time) and gives the wait's time-out (-1: none) and the
+  // token's wake-up descriptor (-1 when there is none to watch).
   bool next_wait(const CancelToken* cancel, int& wake_fd, int& timeout) {
-    if (cancel && cancel->cancelled()) interrupt();
-    wake_fd = -1;
-    timeout = milliseconds_to_deadline();
-    if (interrupted) {
-      const double left = interrupted_at + grace - monotonic_seconds();
-      if (left <= 0) {
-        ::kill(pid, SIGKILL);
-        return false;
-      }
-      timeout = sooner(timeout, static_cast<int>(std::ceil(left * 1000)));
-    } else if (cancel) {
-      wake_fd = static_cast<int>(cancel->wake_handle());
-      if (wake_fd < 0) timeout = sooner(timeout, 100);  // no wake-up pipe: look at the flag now and then
-    }
+    const bool has_handle = cancel && cancel->wake_handle() >= 0;
+    const WaitStep step = policy.next(cancel, has_handle);
+    if (step.interrupt && pid > 0) ::kill(pid, SIGINT);
+    if (step.kill && pid > 0) ::kill(pid, SIGKILL);
+    if (step.stop_waiting) return false;
+    wake_fd = step.watch_token ? static_cast<int>(cancel->wake_handle()) : -1;
+    timeout = step.timeout_ms;
     return true;
   }
-
-  static int sooner(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 
   // Milliseconds left until the time limit, -1 when there is none (or it has passed:
   // then the child has just been killed).
   int milliseconds_to_deadline() {
-    if (deadline <= 0 || timed_out || pid <= 0) return -1;
-    const double left = deadline - monotonic_seconds();
-    if (left > 0) return static_cast<int>(std::ceil(left * 1000));
-    ::kill(pid, SIGKILL);
-    timed_out = true;
-    return -1;
+    if (pid <= 0) return -1;
+    const auto deadline = policy.to_deadline();
+    if (deadline.kill) ::kill(pid, SIGKILL);
+    return deadline.timeout_ms;
   }
 
   // Reads both capture pipes to their ends together, so a child filling one while we
@@ -184,7 +160,7 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::running() const { return handles_ && handles_->pid > 0; }
 
-bool ChildProcess::timed_out() const { return handles_ && handles_->timed_out; }
+bool ChildProcess::timed_out() const { return handles_ && handles_->policy.timed_out(); }
 
 std::optional<StartError> ChildProcess::start(const std::vector<std::string>& argv,
                                               const ChildOptions& options) {
@@ -240,8 +216,7 @@ std::optional<StartError> ChildProcess::start(const std::vector<std::string>& ar
   if (running()) wait();
   handles_ = std::make_unique<Handles>();
   handles_->pid = pid;
-  if (options.time_limit_seconds > 0) handles_->deadline = monotonic_seconds() + options.time_limit_seconds;
-  handles_->grace = options.interrupt_grace_seconds;
+  handles_->policy = ChildWaitPolicy(options, ChildWaitPolicy::Clock::now());
   status_ = -1;
   last_line_end_ = 0;
   line_buffer_.clear();
@@ -300,11 +275,10 @@ int ChildProcess::wait(const CancelToken* cancel) {
       ::close(child_fd);
     } else {
       siginfo_t info{};
-      while (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0) {
-        if (cancel->cancelled()) child.interrupt();
-        if (child.interrupted && monotonic_seconds() > child.interrupted_at + child.grace) {
-          ::kill(child.pid, SIGKILL);
-        }
+      int wake_fd = -1;
+      int timeout = -1;
+      while (::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+             info.si_pid == 0 && child.next_wait(cancel, wake_fd, timeout)) {
         ::usleep(20000);
       }
     }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
+#include "platform/child_wait_policy.hpp"
 #include "platform/process_environment.hpp"
 #include "platform/utf8_path.hpp"
 #include "testing/program_sandbox.hpp"
@@ -56,6 +58,11 @@ TEST(ChildProcess, AChildPastItsTimeLimitIsKilled) {
        ON_WINDOWS ? stand_in({"hang", "started\n"}) : std::vector<std::string>{"sh", "-c", "trap '' INT; echo started; exec sleep 60"},
        true},
       {"discarded", Stream::discard, ON_WINDOWS ? stand_in({"hang", ""}) : std::vector<std::string>{"sleep", "60"}, true},
+      // A wrapper script's own child keeps the pipe open after the script was killed.
+      {"captured, a grandchild holds the pipe", Stream::capture,
+       ON_WINDOWS ? stand_in({"hang", "started\n"})
+                  : std::vector<std::string>{"sh", "-c", "trap '' INT; echo started; sleep 20; :"},
+       true},
       {"in time", Stream::capture, ON_WINDOWS ? stand_in({"write", "done\n"}) : std::vector<std::string>{"echo", "done"}, false},
   };
   for (const auto& c : cases) {
@@ -64,7 +71,9 @@ TEST(ChildProcess, AChildPastItsTimeLimitIsKilled) {
     options.stdout_mode = c.out;
     options.null_stdin = true;
     options.time_limit_seconds = 0.3;
+    const auto started = std::chrono::steady_clock::now();
     const auto result = run(c.argv, options);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << "waited past the kill";
     EXPECT_EQ(result.timed_out, c.timed_out);
     // Ended by SIGKILL; on Windows by TerminateProcess with status 1.
     EXPECT_EQ(result.status, c.timed_out ? (ON_WINDOWS ? 1 : 128 + 9) : 0);
@@ -169,6 +178,53 @@ TEST(ChildProcess, CancellingAReadStopsTheChild) {
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(status, 128 + 2);
   }
+}
+
+// The one wait policy, step by step on a clock of our own: a pulled token interrupts
+// once, the grace time then ends in a kill, and a time limit kills once.
+TEST(ChildWaitPolicy, InterruptGraceAndTimeLimit) {
+  using namespace std::chrono_literals;
+  const auto start = ChildWaitPolicy::Clock::time_point{} + 1h;
+  ChildOptions options;
+  options.time_limit_seconds = 5.0;
+  options.interrupt_grace_seconds = 2.0;
+
+  ChildWaitPolicy waiting(options, start);
+  CancelToken token;
+  WaitStep step = waiting.next(&token, true, start + 1s);
+  EXPECT_FALSE(step.interrupt || step.kill || step.stop_waiting);
+  EXPECT_EQ(step.timeout_ms, 4000);
+  EXPECT_TRUE(step.watch_token);
+  step = waiting.next(&token, false, start + 1s);
+  EXPECT_EQ(step.timeout_ms, 100) << "without a wake-up handle the flag is looked at now and then";
+
+  token.cancel();
+  step = waiting.next(&token, true, start + 2s);
+  EXPECT_TRUE(step.interrupt);
+  EXPECT_FALSE(step.kill);
+  EXPECT_EQ(step.timeout_ms, 2000);
+  step = waiting.next(&token, true, start + 3s);
+  EXPECT_FALSE(step.interrupt) << "interrupted once only";
+  EXPECT_EQ(step.timeout_ms, 1000);
+  step = waiting.next(&token, true, start + 4s);
+  EXPECT_TRUE(step.kill && step.stop_waiting);
+
+  ChildWaitPolicy timed(options, start);
+  EXPECT_EQ(timed.to_deadline(start + 4500ms).timeout_ms, 500);
+  EXPECT_FALSE(timed.timed_out());
+  step = timed.next(nullptr, false, start + 5s);
+  EXPECT_TRUE(step.kill && step.stop_waiting);
+  EXPECT_TRUE(timed.timed_out());
+  EXPECT_FALSE(timed.next(nullptr, false, start + 6s).kill) << "killed once only";
+
+  options.interrupt_grace_seconds = 0.0;  // a probe: nothing to close
+  ChildWaitPolicy probe(options, start);
+  step = probe.next(&token, true, start);
+  EXPECT_TRUE(step.interrupt && step.kill && step.stop_waiting);
+
+  options.time_limit_seconds = 0.0;
+  ChildWaitPolicy unlimited(options, start);
+  EXPECT_EQ(unlimited.next(nullptr, false, start + 100h).timeout_ms, -1);
 }
 
 }  // namespace

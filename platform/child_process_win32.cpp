@@ -2,12 +2,11 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <string>
 #include <utility>
 
+#include "platform/child_wait_policy.hpp"
 #include "platform/win32_text.hpp"
 
 namespace ostrimo::platform {
@@ -24,13 +23,6 @@ StartError start_error_from(DWORD error) {
     result.kind = StartError::Kind::permission_denied;
   }
   return result;
-}
-
-double monotonic_seconds() {
-  LARGE_INTEGER frequency{}, now{};
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 // One argument as CommandLineToArgvW and the C runtime read it back: quoted when it
@@ -211,25 +203,26 @@ struct ChildProcess::Handles {
   PipeReader out;  // capture pipes
   PipeReader err;
   Handle quit_input;  // our end of the child's standard input, for the quit key
-  bool interrupted = false;
-  double interrupted_at = 0.0;
-  double deadline = 0.0;  // monotonic seconds of the time limit; 0: none
-  double grace = 20.0;    // seconds from the interrupt to the kill
-  bool timed_out = false;
+  ChildWaitPolicy policy;
+
+  static DWORD wait_time(int timeout_ms) { return timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms); }
 
   // Milliseconds left until the time limit, INFINITE when there is none (or it has
   // passed: then the child has just been ended).
   DWORD milliseconds_to_deadline() {
-    if (deadline <= 0 || timed_out || !process.valid()) return INFINITE;
-    const double left = deadline - monotonic_seconds();
-    if (left > 0) return static_cast<DWORD>(std::ceil(left * 1000));
-    TerminateProcess(process.get(), 1);
-    timed_out = true;
-    return INFINITE;
+    if (!process.valid()) return INFINITE;
+    const auto deadline = policy.to_deadline();
+    if (deadline.kill) TerminateProcess(process.get(), 1);
+    return wait_time(deadline.timeout_ms);
   }
 
   void interrupt() {
-    if (!process.valid() || interrupted) return;
+    if (!process.valid() || policy.interrupted()) return;
+    send_interrupt();
+    policy.note_interrupt();
+  }
+
+  void send_interrupt() {
     // ffmpeg stops cleanly on the key "q" read from a piped standard input, and on a
     // Ctrl+Break when it shares our console.
     if (quit_input.valid()) {
@@ -237,8 +230,6 @@ struct ChildProcess::Handles {
       WriteFile(quit_input.get(), "q", 1, &written, nullptr);
     }
     if (own_group) GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process_id);
-    interrupted = true;
-    interrupted_at = monotonic_seconds();
   }
 
   // Waits for `event`, handling `cancel`; false when the child was killed after the
@@ -257,27 +248,17 @@ struct ChildProcess::Handles {
     }
   }
 
-  // Before each wait: interrupts on a cancellation, ends the child after the grace time
-  // (then false), and gives the wait's time-out and the token's wake-up event (nullptr
-  // when there is none to watch). A time limit that has passed ends the child.
+  // Before each wait: does what the policy says (interrupt, end the child; false once
+  // it was ended after the grace time) and gives the wait's time-out and the token's
+  // wake-up event (nullptr when there is none to watch).
   bool next_wait(const CancelToken* cancel, HANDLE& wake, DWORD& timeout) {
-    if (cancel && cancel->cancelled()) interrupt();
-    wake = nullptr;
-    timeout = milliseconds_to_deadline();
-    if (interrupted) {
-      const double left = interrupted_at + grace - monotonic_seconds();
-      if (left <= 0) {
-        TerminateProcess(process.get(), 1);
-        return false;
-      }
-      timeout = std::min(timeout, static_cast<DWORD>(std::ceil(left * 1000)));
-    } else if (cancel) {
-      if (cancel->wake_handle() != -1) {
-        wake = reinterpret_cast<HANDLE>(cancel->wake_handle());
-      } else {
-        timeout = std::min<DWORD>(timeout, 100);  // no wake-up event: look at the flag now and then
-      }
-    }
+    const bool has_handle = cancel && cancel->wake_handle() != -1;
+    const WaitStep step = policy.next(cancel, has_handle);
+    if (step.interrupt && process.valid()) send_interrupt();
+    if (step.kill && process.valid()) TerminateProcess(process.get(), 1);
+    if (step.stop_waiting) return false;
+    wake = step.watch_token ? reinterpret_cast<HANDLE>(cancel->wake_handle()) : nullptr;
+    timeout = wait_time(step.timeout_ms);
     return true;
   }
 
@@ -328,7 +309,7 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::running() const { return handles_ && handles_->process.valid(); }
 
-bool ChildProcess::timed_out() const { return handles_ && handles_->timed_out; }
+bool ChildProcess::timed_out() const { return handles_ && handles_->policy.timed_out(); }
 
 std::optional<StartError> ChildProcess::start(const std::vector<std::string>& argv, const ChildOptions& options) {
   if (argv.empty()) return StartError{StartError::Kind::not_found, "empty argument list"};
@@ -414,8 +395,7 @@ std::optional<StartError> ChildProcess::start(const std::vector<std::string>& ar
   handles->process.reset(started.hProcess);
   handles->process_id = started.dwProcessId;
   handles->own_group = options.own_process_group;
-  if (options.time_limit_seconds > 0) handles->deadline = monotonic_seconds() + options.time_limit_seconds;
-  handles->grace = options.interrupt_grace_seconds;
+  handles->policy = ChildWaitPolicy(options, ChildWaitPolicy::Clock::now());
   handles_ = std::move(handles);
   status_ = -1;
   last_line_end_ = 0;

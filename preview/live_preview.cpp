@@ -5,18 +5,12 @@
 #include "preview/video_preview.hpp"
 
 namespace ostrimo::video_preview {
-namespace {
 
-std::string frame_from_ffmpeg(const std::string& video_file, double time, int width, int height) {
-  return preview_frame(video_file, Number::real(time), width, height, supports_color(), false);
+FrameSource ffmpeg_frames(const platform::CancelToken& cancel) {
+  return [&cancel](const std::string& video_file, double time, int width, int height) {
+    return preview_frame(video_file, Number::real(time), width, height, supports_color(), false, &cancel);
+  };
 }
-
-LivePreview& process_live_preview() {
-  static LivePreview preview(frame_from_ffmpeg);
-  return preview;
-}
-
-}  // namespace
 
 std::string progress_status_line(double current_time, double total_time) {
   const double percent = total_time > 0 ? current_time / total_time * 100 : 0.0;
@@ -48,18 +42,59 @@ bool LivePreview::advance(const std::string& video_file, double current_time, do
   return true;
 }
 
-void print_progress_with_preview(const std::string& video_file, double current_time, double total_time,
-                                 double preview_interval, int width, int height) {
-  static std::string update;
-  update.clear();
-  if (process_live_preview().advance(video_file, current_time, total_time, preview_interval, width, height,
-                                     update)) {
-    platform::write_stdout(update);
-  }
+LivePreviewWorker::LivePreviewWorker(FrameSource frames, UpdateWriter write, Shape shape)
+    : preview_(std::move(frames)), write_(std::move(write)), shape_(std::move(shape)) {
+  thread_ = std::thread([this] { work(); });
 }
 
-void reset_live_preview() { process_live_preview().reset(); }
+LivePreviewWorker::~LivePreviewWorker() { stop(); }
 
-const LivePreviewState& live_preview_state() { return process_live_preview().state(); }
+void LivePreviewWorker::offer(double current_time, double total_time) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    pending_ = Offer{current_time, total_time};
+  }
+  changed_.notify_all();
+}
+
+void LivePreviewWorker::settle() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !pending_ && !drawing_; });
+}
+
+void LivePreviewWorker::stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void LivePreviewWorker::work() {
+  std::string update;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return pending_ || stopping_; });
+    if (!pending_) return;
+    const Offer offer = *pending_;
+    pending_.reset();
+    drawing_ = true;
+    lock.unlock();
+    update.clear();
+    try {
+      if (preview_.advance(shape_.video_file, offer.current_time, offer.total_time, shape_.interval, shape_.width,
+                           shape_.height, update)) {
+        write_(update);
+      }
+    } catch (...) {
+      // A preview that cannot draw must not stop the conversion it shows.
+    }
+    lock.lock();
+    drawing_ = false;
+    changed_.notify_all();
+  }
+}
 
 }  // namespace ostrimo::video_preview

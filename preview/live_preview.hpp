@@ -2,9 +2,16 @@
 // of the input at the current media time, redrawn in place at most once per interval.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <utility>
+
+#include "platform/cancel_token.hpp"
 
 namespace ostrimo::video_preview {
 
@@ -43,19 +50,56 @@ class LivePreview {
 // the percentage is 0 when `total_time` is not above 0.
 std::string progress_status_line(double current_time, double total_time);
 
-// Advances the process-wide live preview: when an update is due, extracts the frame
-// (colour when supports_color(), else grey; one or two ffmpeg children, blocking) and
-// writes the whole update to standard output in one write. Between updates it only
-// compares two numbers. Single-threaded use only.
-void print_progress_with_preview(const std::string& video_file, double current_time, double total_time,
-                                 double preview_interval = 2.0, int width = 60, int height = 10);
+// The frame source of a conversion's live preview: preview_frame from ffmpeg, in colour
+// when supports_color(); a pulled `cancel` (the run's) starts no further extraction.
+FrameSource ffmpeg_frames(const platform::CancelToken& cancel);
 
-// Puts the process-wide live preview back to its first state (nothing drawn yet), so
-// a new conversion neither waits for the previous one's time nor moves the cursor up
-// over lines it did not write.
-void reset_live_preview();
+// Where a drawn update goes.
+using UpdateWriter = std::function<void(std::string_view update)>;
 
-// The process-wide live preview's state.
-const LivePreviewState& live_preview_state();
+// Draws a live preview on a thread of its own, so a slow frame never holds up the
+// thread that reads ffmpeg's progress: offer() hands over the newest progress and
+// returns at once; the worker draws the newest it finds, skipping any that came while
+// it was drawing. Owned by the face that shows the preview, one per conversion.
+class LivePreviewWorker {
+ public:
+  struct Shape {
+    std::string video_file;
+    double interval = 2.0;  // media seconds between updates
+    int width = 60;
+    int height = 10;
+  };
+
+  // Starts the worker thread.
+  LivePreviewWorker(FrameSource frames, UpdateWriter write, Shape shape);
+  ~LivePreviewWorker();  // stop()
+  LivePreviewWorker(const LivePreviewWorker&) = delete;
+  LivePreviewWorker& operator=(const LivePreviewWorker&) = delete;
+
+  // Hands over the newest progress; any earlier one not yet drawn is dropped.
+  void offer(double current_time, double total_time);
+  // Returns once what was offered so far has been drawn or skipped, so other output
+  // can follow it.
+  void settle();
+  // Draws what is still offered, then ends the thread; later offers are ignored.
+  void stop();
+
+ private:
+  struct Offer {
+    double current_time = 0.0;
+    double total_time = 0.0;
+  };
+  void work();
+
+  LivePreview preview_;
+  UpdateWriter write_;
+  Shape shape_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<Offer> pending_;
+  bool drawing_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
 
 }  // namespace ostrimo::video_preview

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
+
 #include "testing/program_sandbox.hpp"
 
 namespace ostrimo::video_preview {
@@ -94,22 +97,54 @@ TEST(ProgressStatusLine, ShowsPercentAndTimes) {
   for (const auto& c : cases) EXPECT_EQ(progress_status_line(c.current, c.total), c.expected);
 }
 
-TEST(ProcessLivePreview, DrawsRealFramesAndResets) {
+// The worker draws real frames from ffmpeg, and each worker starts from nothing drawn.
+TEST(LivePreviewWorker, DrawsRealFramesFromFfmpeg) {
   const auto clip = testing::sample_clip("preview_3s_160x120.mp4", 3, 160, 120, false);
-  reset_live_preview();
-  print_progress_with_preview(clip.string(), 0.5, 3.0, 2.0, 8, 2);
-  EXPECT_EQ(live_preview_state().lines_printed, 3);
-  EXPECT_EQ(live_preview_state().last_preview_time, 0.5);
-  print_progress_with_preview(clip.string(), 2.4, 3.0, 2.0, 8, 2);
-  EXPECT_EQ(live_preview_state().last_preview_time, 0.5);
-  print_progress_with_preview(clip.string(), 2.5, 3.0, 2.0, 8, 0);
-  EXPECT_EQ(live_preview_state().lines_printed, 2);  // no raster fits a height of 0
-  reset_live_preview();
-  EXPECT_EQ(live_preview_state().last_preview_time, -999.0);
-  EXPECT_EQ(live_preview_state().lines_printed, 0);
-  print_progress_with_preview((clip.parent_path() / "missing.mp4").string(), 0.0, 3.0);
-  EXPECT_EQ(live_preview_state().lines_printed, 2);
-  reset_live_preview();
+  platform::CancelToken cancel;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::string> updates;
+    LivePreviewWorker worker(ffmpeg_frames(cancel), [&](std::string_view update) { updates.emplace_back(update); },
+                             {clip.string(), 2.0, 8, 2});
+    worker.offer(0.5, 3.0);
+    worker.settle();
+    worker.offer(2.4, 3.0);  // not an interval later: nothing drawn
+    worker.stop();
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].rfind(progress_status_line(0.5, 3.0), 0), 0u) << "no cursor movement before the first";
+    EXPECT_EQ(std::count(updates[0].begin(), updates[0].end(), '\n'), 3);  // the status line and two rows
+  }
+  std::vector<std::string> updates;
+  LivePreviewWorker missing(ffmpeg_frames(cancel), [&](std::string_view update) { updates.emplace_back(update); },
+                            {(clip.parent_path() / "missing.mp4").string(), 2.0, 8, 2});
+  missing.offer(0.0, 3.0);
+  missing.stop();
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_NE(updates[0].find("Preview not available\n"), std::string::npos);
+}
+
+// While a frame is slow to come, progress keeps arriving; the next draw shows the
+// newest, and offering never waits for the drawing.
+TEST(LivePreviewWorker, ASlowFrameDrawsOnlyTheNewestProgressAfterIt) {
+  std::promise<void> first_frame_asked;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::vector<double> drawn_times;  // written by the worker, read after stop()
+  LivePreviewWorker worker(
+      [&](const std::string&, double time, int, int) {
+        drawn_times.push_back(time);
+        if (drawn_times.size() == 1) {
+          first_frame_asked.set_value();
+          released.wait();
+        }
+        return std::string("frame");
+      },
+      [](std::string_view) {}, {"in.mp4", 2.0, 4, 1});
+  worker.offer(0.0, 10.0);
+  first_frame_asked.get_future().wait();
+  for (int time = 1; time <= 9; ++time) worker.offer(time, 10.0);  // none of these waits for the frame
+  release.set_value();
+  worker.stop();
+  EXPECT_EQ(drawn_times, (std::vector<double>{0.0, 9.0}));
 }
 
 }  // namespace

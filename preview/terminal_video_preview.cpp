@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "conversion/media_tools.hpp"
+#include "conversion/system_media_tools.hpp"
 #include "common/path_text.hpp"
 #include "platform/interrupt.hpp"
 
@@ -80,17 +81,21 @@ Palette shaded_or_simple(Palette shaded) {
   return can_show_shades ? shaded : CHARS_SIMPLE;
 }
 
-platform::TerminalSize get_terminal_size() {
+platform::TerminalSize terminal_size() {
   if (const auto size = platform::terminal_size()) return {size->columns, size->lines - 2};
   return {80, 24};
 }
 
 std::optional<std::string> extract_frame(const std::string& video_file, const Number& timestamp, int width,
                                          int height) {
-  std::optional<platform::StartError> start_error;
-  auto raster = extract_raw_frame(raw_frame_args(timestamp, video_file, width, height, "gray"), &start_error);
-  if (start_error) print(fmt::format("Error extracting frame: {}\n", start_error->message));
-  return raster;
+  SystemMediaTools tools;
+  auto raster = tools.extract_frame(raw_frame_args(timestamp, video_file, width, height, "gray"));
+  if (raster) return std::move(raster).value();
+  const Error::Kind kind = raster.error().kind;
+  if (kind == Error::Kind::not_found || kind == Error::Kind::permission || kind == Error::Kind::other) {
+    print(fmt::format("Error extracting frame: {}\n", raster.error().message));
+  }
+  return std::nullopt;
 }
 
 std::string pixels_to_ascii(std::string_view pixel_data, int width, int height, const Palette& chars) {
@@ -111,8 +116,9 @@ std::string pixels_to_ascii(std::string_view pixel_data, int width, int height, 
   return text;
 }
 
-double get_video_duration(const std::string& video_file) {
-  return probe_duration(video_file, nullptr).value_or(10.0);
+double video_duration(const std::string& video_file) {
+  SystemMediaTools tools;
+  return probe_duration(tools, video_file, nullptr).value_or(10.0);
 }
 
 ShowOutcome play_video_ascii(const std::string& video_file, const Number& start_time, const Number& duration,
@@ -122,7 +128,7 @@ ShowOutcome play_video_ascii(const std::string& video_file, const Number& start_
     print(fmt::format("Error: Video file not found: {}\n", video_file));
     return ShowOutcome::failed;
   }
-  const auto size = get_terminal_size();
+  const auto size = terminal_size();
   print(fmt::format("Terminal size: {}x{}\nPlaying {}s from {}s at {} FPS\nPress Ctrl+C to stop\n\n", size.columns,
                     size.lines, duration.text(), start_time.text(), fps));
   const ShowOutcome outcome = platform::sleep_unless_interrupted(1.0)
@@ -138,7 +144,7 @@ ShowOutcome preview_single_frame(const std::string& video_file, const Number& ti
     print(fmt::format("Error: Video file not found: {}\n", video_file));
     return ShowOutcome::failed;
   }
-  const auto size = get_terminal_size();
+  const auto size = terminal_size();
   print(fmt::format("Extracting frame at {}s...\n", timestamp.text()));
   const auto raster = extract_frame(video_file, timestamp, size.columns, size.lines);
   if (platform::interrupted()) return ShowOutcome::interrupted;

@@ -32,7 +32,7 @@ Palette shaded_or_simple(Palette shaded);
 
 // Frame area of the terminal on standard output: its columns and its lines minus 2
 // (room for the line under the frame); 80 x 24 when it has no terminal.
-platform::TerminalSize get_terminal_size();
+platform::TerminalSize terminal_size();
 
 // Has ffmpeg write the grey frame of `video_file` at `timestamp` scaled to
 // width x height. Gives the bytes on success, nothing otherwise; prints
@@ -48,7 +48,7 @@ std::string pixels_to_ascii(std::string_view pixel_data, int width, int height,
                             const Palette& chars = CHARS_SIMPLE);
 
 // Duration of a media file in seconds from ffprobe; 10.0 when it cannot be read.
-double get_video_duration(const std::string& video_file);
+double video_duration(const std::string& video_file);
 
 // How a playback or a single frame ended.
 enum class ShowOutcome {

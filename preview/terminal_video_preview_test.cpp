@@ -69,7 +69,7 @@ TEST(PixelsToAscii, GivesNothingForRastersOfTheWrongSize) {
 }
 
 TEST(GreyTerminalSize, KeepsTwoLinesForTheFrameLine) {
-  const auto size = get_terminal_size();
+  const auto size = terminal_size();
   if (const auto terminal = platform::terminal_size()) {
     EXPECT_EQ(size.columns, terminal->columns);
     EXPECT_EQ(size.lines, terminal->lines - 2);
@@ -90,8 +90,8 @@ TEST(GreyFrames, RealFfmpegGivesOneBytePerCell) {
   EXPECT_EQ(text.size(), 40u * 12u + 11u);
   EXPECT_NE(text.find_first_not_of(' '), std::string::npos);
 
-  EXPECT_NEAR(get_video_duration(clip.string()), 3.0, 0.1);
-  EXPECT_EQ(get_video_duration((clip.parent_path() / "missing.mp4").string()), 10.0);
+  EXPECT_NEAR(video_duration(clip.string()), 3.0, 0.1);
+  EXPECT_EQ(video_duration((clip.parent_path() / "missing.mp4").string()), 10.0);
   EXPECT_FALSE(extract_frame((clip.parent_path() / "missing.mp4").string(), Number::whole(0), 4, 4));
 }
 

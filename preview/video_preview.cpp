@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "conversion/media_tools.hpp"
+#include "conversion/system_media_tools.hpp"
 #include "common/path_text.hpp"
 #include "platform/interrupt.hpp"
 #include "preview/terminal_video_preview.hpp"
@@ -49,11 +50,14 @@ void move_cursor_up(int lines) { platform::write_stdout(fmt::format("\x1b[{}A", 
 
 bool supports_color() { return platform::enable_ansi_colors(); }
 
-platform::TerminalSize get_terminal_size() { return platform::terminal_size().value_or(platform::TerminalSize{80, 24}); }
+platform::TerminalSize terminal_size() { return platform::terminal_size().value_or(platform::TerminalSize{80, 24}); }
 
 std::optional<std::string> extract_frame_color(const std::string& video_file, const Number& timestamp, int width,
                                                int height) {
-  return extract_raw_frame(raw_frame_args(timestamp, video_file, width, height, "rgb24"));
+  SystemMediaTools tools;
+  auto raster = tools.extract_frame(raw_frame_args(timestamp, video_file, width, height, "rgb24"));
+  if (!raster) return std::nullopt;
+  return std::move(raster).value();
 }
 
 std::string pixels_to_color_ascii(std::string_view pixel_data, int width, int height, bool use_bg) {
@@ -62,12 +66,12 @@ std::string pixels_to_color_ascii(std::string_view pixel_data, int width, int he
 }
 
 std::string preview_frame(const std::string& video_file, const Number& timestamp, int max_width, int max_height,
-                          bool color, bool use_bg) {
-  return render_preview_frame(video_file, timestamp, max_width, max_height, color && supports_color(), use_bg);
+                          bool color, bool use_bg, const platform::CancelToken* cancel) {
+  return render_preview_frame(video_file, timestamp, max_width, max_height, color && supports_color(), use_bg, cancel);
 }
 
 std::string render_preview_frame(const std::string& video_file, const Number& timestamp, int width, int height,
-                                 bool use_color, bool use_bg) {
+                                 bool use_color, bool use_bg, const platform::CancelToken* cancel) {
   if (!path_exists(video_file)) return {};
   if (use_color) {
     // A colour frame settles it, even when its length is wrong and it renders to "".
@@ -75,7 +79,7 @@ std::string render_preview_frame(const std::string& video_file, const Number& ti
       return pixels_to_color_ascii(*raster, width, height, use_bg);
     }
     // A Ctrl+C that ended the colour extraction must not start another ffmpeg.
-    if (platform::interrupted()) return {};
+    if (cancel && cancel->cancelled()) return {};
   }
   if (const auto raster = terminal_video_preview::extract_frame(video_file, timestamp, width, height)) {
     return terminal_video_preview::pixels_to_ascii(*raster, width, height);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/number_text.hpp"
+#include "platform/cancel_token.hpp"
 #include "platform/terminal.hpp"
 #include "preview/color_frame_renderer.hpp"
 #include "preview/live_preview.hpp"
@@ -38,8 +39,8 @@ void move_cursor_up(int lines);
 bool supports_color();
 
 // Columns and lines of the terminal on standard output, nothing subtracted; 80 x 24
-// when it has no terminal. (The grey unit's get_terminal_size keeps two lines back.)
-platform::TerminalSize get_terminal_size();
+// when it has no terminal. (The grey unit's terminal_size keeps two lines back.)
+platform::TerminalSize terminal_size();
 
 // Has ffmpeg write the rgb24 frame of `video_file` at `timestamp` scaled to
 // width x height. Gives the bytes on success, nothing on any failure (no message).
@@ -53,13 +54,15 @@ std::string pixels_to_color_ascii(std::string_view pixel_data, int width, int he
 
 // One frame of `video_file` as text of exactly max_width x max_height cells: in colour
 // when `color` and supports_color(), else (or when no colour frame came) grey. Gives
-// "" when the file is missing or no frame came. Runs one or two ffmpeg children.
+// "" when the file is missing or no frame came. Runs one or two ffmpeg children; a
+// pulled `cancel` (the run's Ctrl+C) after the first starts no second.
 std::string preview_frame(const std::string& video_file, const Number& timestamp, int max_width = 80,
-                          int max_height = 24, bool color = true, bool use_bg = false);
+                          int max_height = 24, bool color = true, bool use_bg = false,
+                          const platform::CancelToken* cancel = nullptr);
 
 // preview_frame with the colour question already answered by the caller.
 std::string render_preview_frame(const std::string& video_file, const Number& timestamp, int width, int height,
-                                 bool use_color, bool use_bg);
+                                 bool use_color, bool use_bg, const platform::CancelToken* cancel = nullptr);
 
 // Prints the frame and "Time: {timestamp:.2f}s", or "Preview unavailable".
 void show_preview_inline(const std::string& video_file, const Number& timestamp, int width = 60, int height = 12,

@@ -129,7 +129,7 @@ TEST(ColourTest, UnsupportedTerminalGetsTheNotice) {
 }
 
 TEST(ColourTerminalSize, SubtractsNothing) {
-  const auto size = get_terminal_size();
+  const auto size = terminal_size();
   const auto terminal = platform::terminal_size().value_or(platform::TerminalSize{80, 24});
   EXPECT_EQ(size.columns, terminal.columns);
   EXPECT_EQ(size.lines, terminal.lines);

@@ -41,12 +41,16 @@ int tool_main(const std::vector<std::string>& argv) {
     return 2;
   }
   if (!command.video_file) return 0;
-  const auto terminal = get_terminal_size();
+  const auto terminal = terminal_size();
   const FrameSize size = tool_frame_size(terminal.columns, terminal.lines);
   platform::write_stdout(fmt::format("\nShowing color preview of {} at {}s:\n\n", file_name(*command.video_file),
                                      command.timestamp.text()));
-  const std::string frame = preview_frame(*command.video_file, command.timestamp, size.width, size.height, true);
-  if (platform::interrupted()) return 130;
+  platform::CancelToken cancel;
+  platform::cancel_on_interrupt(&cancel);
+  const std::string frame =
+      preview_frame(*command.video_file, command.timestamp, size.width, size.height, true, false, &cancel);
+  platform::cancel_on_interrupt(nullptr);
+  if (cancel.cancelled()) return 130;
   if (frame.empty()) {
     platform::write_stdout("Failed to generate preview\n");
     return 1;

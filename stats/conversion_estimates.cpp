@@ -65,7 +65,7 @@ std::string based_on(std::int64_t count) {
 
 }  // namespace
 
-double ConversionStats::get_default_ratio(const std::string& format_name, const std::string& profile_name) {
+double ConversionStats::default_ratio(const std::string& format_name, const std::string& profile_name) {
   double base = OTHER_FORMAT_RATIO;
   for (const auto& entry : BASE_RATIOS) {
     if (format_name == entry.format) base = entry.ratio;
@@ -87,7 +87,7 @@ SizeEstimate ConversionStats::estimate_output_size(const std::string& input_file
   const double size = static_cast<double>(*input_size);
   const json* entry = summary_entry(stats, format_name + "::" + profile_name);
   if (!entry) {
-    const std::int64_t bytes = truncated(size * get_default_ratio(format_name, profile_name));
+    const std::int64_t bytes = truncated(size * default_ratio(format_name, profile_name));
     return {bytes, round_decimals(static_cast<double>(bytes) / BYTES_PER_MB, 2), "low", 0,
             "Estimate based on typical compression ratios"};
   }

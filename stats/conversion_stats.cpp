@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -174,18 +175,58 @@ std::optional<std::string> ConversionStats::record_conversion(const std::string&
   return std::nullopt;
 }
 
-std::int64_t ConversionStats::get_total_conversions() const {
+std::int64_t ConversionStats::total_conversions() const {
   const auto conversions = stats.find("conversions");
   return conversions != stats.end() && conversions->is_array() ? static_cast<std::int64_t>(conversions->size()) : 0;
 }
 
-json ConversionStats::get_summary_stats() const {
+json ConversionStats::summary_stats() const {
   const auto summary = stats.find("summary");
   return summary != stats.end() && summary->is_object() ? *summary : json::object();
 }
 
+namespace {
+
+// A member that is missing or not a number counts as 0.
+const json& number_or_zero(const json& entry, const char* name) {
+  static const json zero = 0;
+  if (!entry.is_object()) return zero;
+  const auto member = entry.find(name);
+  return member != entry.end() && member->is_number() ? *member : zero;
+}
+
+SummaryLine summary_line(const std::string& key, const json& entry) {
+  SummaryLine line;
+  line.key = key;
+  const json& count = number_or_zero(entry, "count");
+  if (count.is_number_unsigned()) {
+    line.count = count.get<std::uint64_t>();
+  } else if (count.is_number_integer()) {
+    line.count = count.get<std::int64_t>();
+  } else {
+    line.count = count.get<double>();
+  }
+  line.avg_ratio = number_or_zero(entry, "avg_ratio").get<double>();
+  line.median_ratio = number_or_zero(entry, "median_ratio").get<double>();
+  line.avg_duration = number_or_zero(entry, "avg_duration").get<double>();
+  return line;
+}
+
+}  // namespace
+
+StatsReport ConversionStats::report() const {
+  StatsReport report;
+  report.total_conversions = total_conversions();
+  const json summary = summary_stats();
+  for (const auto& [key, entry] : summary.items()) report.lines.push_back(summary_line(key, entry));
+  // Byte order of UTF-8 keys is the order of their character codes.
+  std::sort(report.lines.begin(), report.lines.end(),
+            [](const SummaryLine& a, const SummaryLine& b) { return a.key < b.key; });
+  return report;
+}
+
 json ConversionStats::export_stats() const {
-  return {{"total_conversions", get_total_conversions()}, {"summary", get_summary_stats()}, {"version", "0.1"}};
+  return {{"total_conversions", total_conversions()}, {"summary", summary_stats()}, {"version", "0.1"}};
 }
 
 std::unique_ptr<ConversionStats> open_stats_store() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -50,13 +51,31 @@ struct DurationEstimate {
 //   rebuilds it. A document without `conversions` gets the member at its end.
 // - a record that is not an object, lacks `format`, `profile` (texts),
 //   `compression_ratio`, `duration`, `input_size` (numbers), or whose `success` is
-//   not the boolean true, stays in the history and counts in get_total_conversions,
+//   not the boolean true, stays in the history and counts in total_conversions,
 //   but never enters the summary.
 // - summary entries are used as they stand; a member that is missing or not a
 //   number is taken as missing (see the estimates), an entry that is not an object
 //   as one without members; a `count` that is not whole is cut toward zero, and
 //   results beyond 64 bits are held at the limits.
 // Nothing here throws; the store is meant for one thread.
+// One summary entry as the statistics report shows it.
+struct SummaryLine {
+  std::string key;  // "{format}::{profile}", or a hand-edited key as it stands
+  // `count` as the file holds it (whole, or not when hand-edited); 0 when missing or
+  // not a number, as are the means below.
+  std::variant<std::uint64_t, std::int64_t, double> count = std::uint64_t{0};
+  double avg_ratio = 0.0;
+  double median_ratio = 0.0;
+  double avg_duration = 0.0;
+};
+
+// What `ostrimo --stats` shows: the number of recorded conversions and the summary
+// entries ordered by key, byte by byte (for UTF-8 the order of the characters).
+struct StatsReport {
+  std::int64_t total_conversions = 0;
+  std::vector<SummaryLine> lines;
+};
+
 class ConversionStats {
  public:
   // Loads the document from `stats_file`, by default conversion_stats.json in
@@ -84,10 +103,13 @@ class ConversionStats {
                                      const std::string& profile_name) const;
 
   // Number of elements of `conversions`, well-formed or not; 0 without the member.
-  std::int64_t get_total_conversions() const;
+  std::int64_t total_conversions() const;
 
   // The `summary` object as held, in its order; an empty object when there is none.
-  nlohmann::ordered_json get_summary_stats() const;
+  nlohmann::ordered_json summary_stats() const;
+
+  // The store's report (see StatsReport).
+  StatsReport report() const;
 
   // {"total_conversions": n, "summary": {...}, "version": "0.1"}.
   nlohmann::ordered_json export_stats() const;
@@ -100,7 +122,7 @@ class ConversionStats {
   // Creates the directories and replaces the file; gives the failure's description.
   std::optional<std::string> save_stats();
   void update_summary();
-  static double get_default_ratio(const std::string& format_name, const std::string& profile_name);
+  static double default_ratio(const std::string& format_name, const std::string& profile_name);
 
   void append_pending_records();
   std::optional<std::string> back_up(const std::string& bytes) const;

@@ -47,7 +47,7 @@ TEST_F(StatsFileTest, AHistoryThatIsNotJsonIsKeptOnceAsBak) {
   const std::string damaged = "{\"conversions\": [ {\"timest";
   dir.write("conversion_stats.json", damaged);
   ConversionStats stats(stats_path.string());
-  EXPECT_EQ(stats.get_total_conversions(), 0);
+  EXPECT_EQ(stats.total_conversions(), 0);
   EXPECT_FALSE(fs::exists(backup_path)) << "reading alone writes nothing";
 
   record(stats);
@@ -61,7 +61,7 @@ TEST_F(StatsFileTest, AHistoryThatIsNotJsonIsKeptOnceAsBak) {
   ConversionStats again(stats_path.string());
   record(again);
   EXPECT_EQ(read_file(backup_path), damaged);
-  EXPECT_EQ(again.get_total_conversions(), 1);
+  EXPECT_EQ(again.total_conversions(), 1);
 }
 
 // Files edited by hand or damaged: what the store reads, and what one record then
@@ -71,7 +71,7 @@ TEST_F(StatsFileTest, ReadsHandEditedFilesAsDocumented) {
     const char* name;
     std::string text;
     std::int64_t total_read;
-    std::string summary_read;  // dump of get_summary_stats
+    std::string summary_read;  // dump of summary_stats
     bool backed_up;
     std::int64_t total_after;
     std::string summary_after;  // dump of the file's summary after one record
@@ -99,8 +99,8 @@ TEST_F(StatsFileTest, ReadsHandEditedFilesAsDocumented) {
     fs::remove(backup_path);
     dir.write("conversion_stats.json", c.text);
     ConversionStats stats(stats_path.string());
-    EXPECT_EQ(stats.get_total_conversions(), c.total_read);
-    EXPECT_EQ(stats.get_summary_stats().dump(), c.summary_read);
+    EXPECT_EQ(stats.total_conversions(), c.total_read);
+    EXPECT_EQ(stats.summary_stats().dump(), c.summary_read);
     record(stats);
     EXPECT_EQ(fs::exists(backup_path), c.backed_up);
     if (c.backed_up) {
@@ -108,7 +108,7 @@ TEST_F(StatsFileTest, ReadsHandEditedFilesAsDocumented) {
     }
     const auto document = parse_json_text(read_file(stats_path));
     ASSERT_TRUE(document.has_value());
-    EXPECT_EQ(stats.get_total_conversions(), c.total_after);
+    EXPECT_EQ(stats.total_conversions(), c.total_after);
     EXPECT_EQ((*document)["conversions"].size(), static_cast<std::size_t>(c.total_after));
     if (!c.summary_after.empty()) {
       EXPECT_EQ((*document)["summary"].dump(), c.summary_after);
@@ -120,10 +120,10 @@ TEST_F(StatsFileTest, ANamedPipeInPlaceOfTheFileNeverBlocks) {
   if (platform::HOST_IS_WINDOWS) GTEST_SKIP() << "Windows has no named pipes in its file system";
   ASSERT_TRUE(testing::make_named_pipe(stats_path));
   ConversionStats stats(stats_path.string());
-  EXPECT_EQ(stats.get_total_conversions(), 0);
+  EXPECT_EQ(stats.total_conversions(), 0);
   record(stats);
   EXPECT_TRUE(fs::is_regular_file(stats_path));
-  EXPECT_EQ(stats.get_total_conversions(), 1);
+  EXPECT_EQ(stats.total_conversions(), 1);
 }
 
 TEST_F(StatsFileTest, EstimatesReadHandEditedSummaryEntries) {
@@ -179,10 +179,10 @@ TEST_F(StatsFileTest, ReadsHugeHistoriesAndTrimsThemAtTheNextRecord) {
   text += "]}";
   dir.write("conversion_stats.json", text);
   ConversionStats stats(stats_path.string());
-  EXPECT_EQ(stats.get_total_conversions(), 50000);
+  EXPECT_EQ(stats.total_conversions(), 50000);
   record(stats);
-  EXPECT_EQ(stats.get_total_conversions(), 1000);
-  EXPECT_EQ(stats.get_summary_stats()["MP4::Fast H.264"]["count"], 1000);
+  EXPECT_EQ(stats.total_conversions(), 1000);
+  EXPECT_EQ(stats.summary_stats()["MP4::Fast H.264"]["count"], 1000);
 }
 
 TEST_F(StatsFileTest, StoresSharingAFileSeeEachOthersRecords) {
@@ -191,10 +191,10 @@ TEST_F(StatsFileTest, StoresSharingAFileSeeEachOthersRecords) {
   record(first);
   record(second);
   record(first);
-  EXPECT_EQ(first.get_total_conversions(), 3);
-  EXPECT_EQ(first.get_summary_stats()["MP4::Fast H.264"]["count"], 3);
+  EXPECT_EQ(first.total_conversions(), 3);
+  EXPECT_EQ(first.summary_stats()["MP4::Fast H.264"]["count"], 3);
   EXPECT_EQ(parse_json_text(read_file(stats_path)).value()["conversions"].size(), 3u);
-  EXPECT_EQ(second.get_total_conversions(), 2) << "a store reads the file again only when it records";
+  EXPECT_EQ(second.total_conversions(), 2) << "a store reads the file again only when it records";
 }
 
 TEST_F(StatsFileTest, EightProcessesRecordingAtOnceLoseNothing) {

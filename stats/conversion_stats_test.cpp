@@ -38,8 +38,8 @@ class StatsTest : public ::testing::Test {
 TEST_F(StatsTest, WithoutAFileEstimatesFallBackToTypicalRatios) {
   const std::string input = file_of("in.mkv", 1000001);
   const ConversionStats stats(stats_path);
-  EXPECT_EQ(stats.get_total_conversions(), 0);
-  EXPECT_EQ(stats.get_summary_stats(), json::object());
+  EXPECT_EQ(stats.total_conversions(), 0);
+  EXPECT_EQ(stats.summary_stats(), json::object());
   EXPECT_EQ(stats.export_stats().dump(), R"({"total_conversions":0,"summary":{},"version":"0.1"})");
 
   const SizeEstimate size = stats.estimate_output_size(input, "MP4", "Balanced H.264");
@@ -76,7 +76,7 @@ TEST_F(StatsTest, AMissingInputGivesNoEstimateAndRecordsNothing) {
   EXPECT_EQ(duration.message, "Input file not found");
 
   stats.record_conversion(missing, file_of("out.mp4", 5), "MP4", "Balanced H.264", 1.0);
-  EXPECT_EQ(stats.get_total_conversions(), 0);
+  EXPECT_EQ(stats.total_conversions(), 0);
   EXPECT_FALSE(fs::exists(stats_path));
 }
 
@@ -145,7 +145,7 @@ TEST_F(StatsTest, ConfidenceGrowsWithTheNumberOfSuccessfulRecords) {
     EXPECT_EQ(size.estimated_bytes, 40);
     EXPECT_EQ(stats.estimate_duration(input, "WebM", "Fast VP9").confidence, step.confidence);
   }
-  EXPECT_EQ(stats.get_total_conversions(), 14);
+  EXPECT_EQ(stats.total_conversions(), 14);
 }
 
 TEST_F(StatsTest, SummaryMeansAreExactAndMediansFollowTheFloatRule) {
@@ -163,7 +163,7 @@ TEST_F(StatsTest, SummaryMeansAreExactAndMediansFollowTheFloatRule) {
   EXPECT_EQ(summary["B::p"]["median_ratio"].get<double>(), 0.30000000000000004);
   EXPECT_EQ(summary["C::p"]["median_ratio"].get<double>(), 0.5);
   EXPECT_EQ(summary["C::p"]["avg_input_size"].dump(), "10.0");
-  EXPECT_EQ(stats.get_summary_stats(), summary);
+  EXPECT_EQ(stats.summary_stats(), summary);
 }
 
 TEST_F(StatsTest, FailedOnlyHistoriesHaveNoSummaryEntry) {
@@ -171,8 +171,8 @@ TEST_F(StatsTest, FailedOnlyHistoriesHaveNoSummaryEntry) {
   const std::string input = file_of("in.mkv", 1000);
   stats.record_conversion(input, file_of("out.gif", 900), "GIF", "Small/Fast", 3.0, false);
   stats.record_conversion(input, file_of("out.gif", 900), "GIF", "Small/Fast", 3.0, false);
-  EXPECT_EQ(stats.get_total_conversions(), 2);
-  EXPECT_EQ(stats.get_summary_stats(), json::object());
+  EXPECT_EQ(stats.total_conversions(), 2);
+  EXPECT_EQ(stats.summary_stats(), json::object());
   EXPECT_EQ(file_document()["summary"], json::object());
   const SizeEstimate size = stats.estimate_output_size(input, "GIF", "Small/Fast");
   EXPECT_EQ(size.estimated_bytes, static_cast<std::int64_t>(1000 * (0.3 * 0.7)));
@@ -243,10 +243,10 @@ TEST_F(StatsTest, TheOldestRecordMakesWayAfterAThousand) {
   }
   dir.write("data/nested/conversion_stats.json", json({{"conversions", conversions}}).dump());
   ConversionStats stats(stats_path);
-  EXPECT_EQ(stats.get_total_conversions(), 1000);
-  EXPECT_EQ(stats.get_summary_stats(), json::object()) << "loading never rebuilds the summary";
+  EXPECT_EQ(stats.total_conversions(), 1000);
+  EXPECT_EQ(stats.summary_stats(), json::object()) << "loading never rebuilds the summary";
   stats.record_conversion(file_of("in.mkv", 10), file_of("out.mp4", 5), "MP4", "p", 1001.0);
-  EXPECT_EQ(stats.get_total_conversions(), 1000);
+  EXPECT_EQ(stats.total_conversions(), 1000);
   const json document = file_document();
   EXPECT_EQ(document["conversions"][0]["duration"].get<double>(), 2.0);
   EXPECT_EQ(document["conversions"][999]["duration"].get<double>(), 1001.0);
@@ -270,7 +270,7 @@ TEST_F(StatsTest, AnUnwritableLocationWarnsAtEveryRecordAndKeepsTheRecords) {
     EXPECT_TRUE(*warning == "Not a directory" + place || *warning == "File exists" + place) << *warning;
   }
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(stats.get_total_conversions(), 2);
+  EXPECT_EQ(stats.total_conversions(), 2);
   EXPECT_EQ(stats.estimate_output_size(input, "MP4", "Balanced H.264").message, "Based on 2 previous conversions");
 
   // Once the place can be written, the records that were kept join the next save.
