@@ -11,7 +11,8 @@
 
 namespace ostrimo::gui {
 
-// Makes `widget` (and what lies inside it) a drop target for files: `on_drop` gets the
+// Makes `widget` and the widgets inside it (those that exist once the event loop runs)
+// drop targets for files: `on_drop` gets the
 // dropped paths in the order the file manager gave them. False when tkdnd cannot be
 // loaded; nothing is said then. Window thread only.
 bool accept_file_drops(tk::TkSession& tk, const std::string& widget,
