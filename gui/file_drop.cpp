@@ -1,5 +1,7 @@
 #include "gui/file_drop.hpp"
 
+#include "gui/tk/tk_library.hpp"
+
 namespace ostrimo::gui {
 namespace {
 
@@ -25,6 +27,12 @@ void register_drop_tree(tk::TkSession& tk, const std::string& widget) {
 }
 
 }  // namespace
+
+std::string file_drop_support_text() {
+  const auto version = tk::installed_tcl_package("ostrimo", "tkdnd");
+  return version ? "File drops: tkdnd " + *version
+                 : std::string("File drops: not available (Tk's tkdnd extension is not installed)");
+}
 
 bool accept_file_drops(tk::TkSession& tk, const std::string& widget,
                        std::function<void(const std::vector<std::string>&)> on_drop) {

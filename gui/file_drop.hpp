@@ -18,6 +18,11 @@ namespace ostrimo::gui {
 bool accept_file_drops(tk::TkSession& tk, const std::string& widget,
                        std::function<void(const std::vector<std::string>&)> on_drop);
 
+// Whether the window can take drops, for --version: "File drops: tkdnd <version>" or
+// "File drops: not available (Tk's tkdnd extension is not installed)". Loads Tcl
+// (not Tk: no display is needed).
+std::string file_drop_support_text();
+
 // The command a drop runs, with the dropped paths as one Tcl list: what a test calls to
 // stand in for a drag source.
 inline constexpr const char* FILES_DROPPED_COMMAND = "ostrimo_files_dropped";
