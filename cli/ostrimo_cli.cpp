@@ -91,12 +91,14 @@ int dispatch(const CliOptions& o, const platform::CancelToken& cancel) {
 
 }  // namespace
 
-int ostrimo_cli_main(const std::vector<std::string>& args) {
+int ostrimo_cli_main(const std::vector<std::string>& args, const std::function<std::string()>& version_details) {
   const CliParse parse = parse_cli_options(args);
   switch (parse.kind) {
     case ParseOutcome::Kind::help:
-    case ParseOutcome::Kind::version:
       fmt::print("{}", parse.text);
+      return 0;
+    case ParseOutcome::Kind::version:
+      fmt::print("{}{}", parse.text, version_details ? version_details() : std::string());
       return 0;
     case ParseOutcome::Kind::usage_error:
       fmt::print(stderr, "{}", parse.text);

@@ -58,7 +58,6 @@ TEST_F(CliRun, ListingsAndBanners) {
       {{"-f", "MP4"}, ""},
       {{"-o", "x.mp4"}, ""},
       {{""}, ""},
-      {{"--version"}, "Ostrimo 0.1\n"},
   };
   for (const auto& c : cases) {
     const auto result = sandbox.run("ostrimo", c.args);

@@ -16,6 +16,7 @@
 #include "conversion/sized_runner.hpp"
 #include "conversion/system_media_tools.hpp"
 #include "gui/file_browser.hpp"
+#include "gui/desktop_word.hpp"
 #include "gui/file_drop.hpp"
 #include "gui/theme.hpp"
 #include "gui/window_geometry.hpp"
@@ -589,13 +590,17 @@ void MainWindow::update_progress(const ProgressShown& progress) {
 
 void MainWindow::show_result(const ResultDialog& dialog) {
   tk_.must({"wm", "title", ".", "Ostrimo"});
+  // A long conversion's end is told to a user who turned to something else meanwhile.
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  if (elapsed > long_conversion_seconds_) {
+    announce_in_background(tk_, dialog.error ? "The conversion failed" : "The conversion is done");
+  }
   if (dialog.error) {
     dialogs_.show_error(dialog.title, dialog.text);
     return;
   }
   // The finished run is shown whole behind its box, and stays so until the next.
   succeeded_ = true;
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   tk_.must({W::progress_bar, "configure", "-value", "100"});
   tk_.must({W::progress_label, "configure", "-text", "Completed: 100%"});
   tk_.must({W::progress_details, "configure", "-text", "Finished in " + clock_text(elapsed)});

@@ -25,6 +25,10 @@ class FileBrowser;
 // time left at ffmpeg's speed (or at the pace so far when it gives none).
 std::string progress_details_text(const ProgressShown& progress, double elapsed_seconds);
 
+// A single conversion that ran longer than this many seconds has its end announced when
+// the window is in the background.
+inline constexpr double LONG_CONVERSION_SECONDS = 10.0;
+
 // Tk names of the window's text variables.
 struct WindowVariables {
   static constexpr const char* filename = "filename";
@@ -123,6 +127,9 @@ class MainWindow final : public CustomProfileHost, public ConversionView, public
   void show_in_view(const std::string& widget);
   // Whether a conversion's worker has not been waited for yet.
   bool converting() const { return runner_.busy(); }
+  // How long a single conversion runs before its end is announced when the window is
+  // in the background (LONG_CONVERSION_SECONDS unless a test shortens it).
+  void set_long_conversion_seconds(double seconds) { long_conversion_seconds_ = seconds; }
 
   // What the custom-profile commands use of the window.
   std::string format() override { return get(WindowVariables::format_var); }
@@ -180,6 +187,7 @@ class MainWindow final : public CustomProfileHost, public ConversionView, public
   std::string last_event_serial_;    // of the key press that last ran convert_from_keyboard
   std::string output_folder_;        // where the running or last conversion writes
   std::chrono::steady_clock::time_point started_;  // of the running or last conversion
+  double long_conversion_seconds_ = LONG_CONVERSION_SECONDS;
   bool succeeded_ = false;  // the last conversion succeeded: its full bar stays shown
   WindowRunner runner_;  // last: stopped before anything it reports to goes
 };

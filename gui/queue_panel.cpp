@@ -8,9 +8,9 @@
 #include "common/path_text.hpp"
 #include "conversion/conversion_plan.hpp"
 #include "conversion/target_size.hpp"
+#include "gui/desktop_word.hpp"
 #include "gui/theme.hpp"
 #include "gui/window_runner.hpp"
-#include "platform/child_process.hpp"
 #include "platform/process_environment.hpp"
 #include "queue/batch_files.hpp"
 #include "queue/batch_runner.hpp"
@@ -24,8 +24,6 @@ using Q = QueueWidgets;
 // The parallel picker's choices; "auto" is what --jobs auto would choose.
 constexpr const char* PARALLEL_CHOICES[] = {"auto", "1", "2", "3", "4", "6", "8"};
 constexpr const char* PARALLEL_VAR = "queue_parallel_var";
-// A queue that ends while the window is in the background is announced.
-constexpr const char* NOTIFY_PROGRAM = "notify-send";
 
 // What the window does with outputs that exist when a run starts.
 enum class ExistingOutputs { replace_all, skip_all, ask_each };
@@ -445,15 +443,7 @@ void QueuePanel::on_finished() {
   show_total();
   tk().must({"wm", "title", ".", "Ostrimo"});
   // Word that it is done, when the user looks elsewhere.
-  if (tk().call({"focus"}).text.empty() && platform::program_on_search_path(NOTIFY_PROGRAM)) {
-    platform::ChildOptions options;
-    options.stdout_mode = platform::Stream::discard;
-    options.stderr_mode = platform::Stream::discard;
-    options.null_stdin = true;
-    options.time_limit_seconds = 2.0;
-    platform::run({NOTIFY_PROGRAM, "Ostrimo", "The queue is done: " + queue_total_text(jobs_, 1, false, std::nullopt)},
-                  options);
-  }
+  announce_in_background(tk(), "The queue is done: " + queue_total_text(jobs_, 1, false, std::nullopt));
 }
 
 void QueuePanel::set_editing(bool enabled) {

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "gui/file_drop.hpp"
 #include "gui/main_window.hpp"
 #include "gui/ostrimo.hpp"
 #include "platform/display.hpp"
@@ -53,5 +54,7 @@ int start_gui() {
   const bool stopped = run_until_closed_or_stopped(session);
   return stopped ? platform::interrupt_exit_status() : 0;
 }
+
+std::string window_version_details() { return file_drop_support_text() + "\n"; }
 
 }  // namespace ostrimo::gui

@@ -198,5 +198,24 @@ TEST(WindowProgramTest, WithoutADisplayOrWithoutTkItSaysWhatIsMissingInOneLineAn
   }
 }
 
+// --version says whether the window takes dropped files: with the tkdnd extension the
+// test machine has, and with no Tcl at all. Neither needs a display.
+TEST(WindowProgramTest, VersionSaysWhetherTheWindowTakesDrops) {
+  ostrimo::testing::ProgramSandbox sandbox;
+  ::unsetenv("DISPLAY");
+  const auto with_tkdnd = sandbox.run("ostrimo", {"--version"});
+  EXPECT_EQ(with_tkdnd.status, 0);
+  EXPECT_EQ(with_tkdnd.out.rfind("Ostrimo 0.1\nFile drops: tkdnd 2.", 0), 0u) << with_tkdnd.out;
+  EXPECT_EQ(with_tkdnd.out.back(), '\n');
+  EXPECT_EQ(with_tkdnd.err, "");
+
+  ::setenv("LD_PRELOAD", (ostrimo::testing::build_dir() / "libhide_tk_preload.so").c_str(), 1);
+  const auto without_tcl = sandbox.run("ostrimo", {"--vers"});
+  ::unsetenv("LD_PRELOAD");
+  EXPECT_EQ(without_tcl.status, 0);
+  EXPECT_EQ(without_tcl.out, "Ostrimo 0.1\nFile drops: not available (Tk's tkdnd extension is not installed)\n");
+  EXPECT_EQ(without_tcl.err, "");
+}
+
 }  // namespace
 }  // namespace ostrimo::gui

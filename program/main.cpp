@@ -10,6 +10,7 @@
 int main(int argc, char** argv) {
   return ostrimo::guarded_main("ostrimo", [&] {
     if (argc <= 1) return ostrimo::gui::start_gui();
-    return ostrimo::cli::ostrimo_cli_main(std::vector<std::string>(argv + 1, argv + argc));
+    return ostrimo::cli::ostrimo_cli_main(std::vector<std::string>(argv + 1, argv + argc),
+                                          ostrimo::gui::window_version_details);
   });
 }

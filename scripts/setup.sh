@@ -13,7 +13,7 @@ MODE=${1:-all}
 
 PROGRAM_PACKAGES=(g++ cmake make libfmt-dev nlohmann-json3-dev tcl8.6-dev tk8.6-dev ffmpeg)
 TEST_PACKAGES=(ccache pkg-config googletest libgtest-dev libbenchmark-dev libboost-dev xvfb xauth tmux hyperfine
-               tkdnd python3 procps help2man librsvg2-bin desktop-file-utils dpkg-dev file clang libclang-rt-14-dev
+               tkdnd libx11-dev x11-utils python3 procps help2man librsvg2-bin desktop-file-utils dpkg-dev file clang libclang-rt-14-dev
                libc++-dev libc++abi-dev slurm-wlm munge)
 BUILD_DIR=${BUILD_DIR:-build}
 PROGRAMS=(ostrimo terminal_video_preview video_preview)

@@ -71,6 +71,17 @@ Rgb rgb(const std::string& hex) {
              static_cast<std::uint8_t>(value)};
 }
 
+std::optional<bool> window_wants_attention(const std::string& display_name, const std::string& title) {
+  DisplayPtr display = open_display(display_name);
+  if (!display) return std::nullopt;
+  const auto window = search(display.get(), DefaultRootWindow(display.get()), title);
+  if (!window) return std::nullopt;
+  XWMHints* hints = XGetWMHints(display.get(), *window);
+  const bool urgent = hints && (hints->flags & XUrgencyHint);
+  if (hints) XFree(hints);
+  return urgent;
+}
+
 std::optional<WindowArea> find_mapped_window(const std::string& display_name, const std::string& title) {
   DisplayPtr display = open_display(display_name);
   if (!display) return std::nullopt;

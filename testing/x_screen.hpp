@@ -26,6 +26,10 @@ struct WindowArea {
 // or nothing while there is none.
 std::optional<WindowArea> find_mapped_window(const std::string& display, const std::string& title);
 
+// Whether the window manager hints of the mapped top-level window of that title carry
+// the urgency hint; nothing while there is no such window.
+std::optional<bool> window_wants_attention(const std::string& display, const std::string& title);
+
 // Sends that window the close request a window manager sends for its close button.
 // False when there is no such window.
 bool ask_window_to_close(const std::string& display, const std::string& title);

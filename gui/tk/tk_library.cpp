@@ -83,4 +83,30 @@ std::variant<Tcl_Interp*, std::string> create_tk_interpreter(const std::string& 
   return interp;
 }
 
+std::optional<std::string> installed_tcl_package(const std::string& program_path, const std::string& package) {
+  const auto* entry = std::get_if<EntryPoints>(&entry_points(program_path));
+  if (!entry) return std::nullopt;
+  Tcl_Interp* interp = entry->create_interp();
+  if (!Tcl_InitStubs(interp, "8.6", 0)) return std::nullopt;
+  if (Tcl_Init(interp) != TCL_OK) {
+    Tcl_DeleteInterp(interp);
+    return std::nullopt;
+  }
+  // A request for a package nobody has makes Tcl read every package index it can find;
+  // the versions it then knows of are the installed ones.
+  Tcl_Eval(interp, "catch {package require ostrimo::no_such_package}");
+  std::optional<std::string> highest;
+  Tcl_Obj* words[] = {Tcl_NewStringObj("apply", -1),
+                      Tcl_NewStringObj("{name} {lindex [lsort -command {package vcompare} [package versions $name]] end}", -1),
+                      Tcl_NewStringObj(package.c_str(), -1)};
+  for (Tcl_Obj* word : words) Tcl_IncrRefCount(word);
+  if (Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL) == TCL_OK) {
+    const std::string version = Tcl_GetStringResult(interp);
+    if (!version.empty()) highest = version;
+  }
+  for (Tcl_Obj* word : words) Tcl_DecrRefCount(word);
+  Tcl_DeleteInterp(interp);
+  return highest;
+}
+
 }  // namespace ostrimo::gui::tk

@@ -214,4 +214,9 @@ void TkSession::serve_one_event() { Tcl_DoOneEvent(0); }
 
 bool TkSession::main_window_exists() { return Tk_GetNumMainWindows() > 0; }
 
+void* TkSession::native_display() const {
+  const Tk_Window main = Tk_MainWindow(interp_);
+  return main ? static_cast<void*>(Tk_Display(main)) : nullptr;
+}
+
 }  // namespace ostrimo::gui::tk

@@ -78,6 +78,9 @@ class TkSession {
 
   Poster poster() const { return poster_; }
   Tcl_Interp* interp() const { return interp_; }
+  // Tk's connection to the window system (X11: its Display*), for calls of the system's
+  // own; nullptr once the main window is gone.
+  void* native_display() const;
 
   struct Trace;  // a handler as Tcl holds it
 
