@@ -140,6 +140,12 @@ Handle inherited_copy(DWORD which, DWORD null_access) {
   return null_device(null_access);
 }
 
+}  // namespace
+
+// Named, not anonymous: ChildProcess::Handles holds PipeReaders, and a class with
+// external linkage may not hold a type that has none.
+namespace child_pipes {
+
 // Reads of one overlapped pipe end: at most one read outstanding, its completion
 // signalled on `event`.
 struct PipeReader {
@@ -193,7 +199,9 @@ struct PipeReader {
   ~PipeReader() { close(); }
 };
 
-}  // namespace
+}  // namespace child_pipes
+
+using child_pipes::PipeReader;
 
 struct ChildProcess::Handles {
   Handle process;
