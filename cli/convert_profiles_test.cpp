@@ -15,6 +15,7 @@
 #include "platform/host_system.hpp"
 #include "platform/process_environment.hpp"
 #include "testing/program_sandbox.hpp"
+#include "testing/real_encoders.hpp"
 #include "conversion/system_media_tools.hpp"
 
 namespace ostrimo {
@@ -65,16 +66,7 @@ fs::path clip_for(const std::string& kind) {
 
 class EveryProfile : public ::testing::TestWithParam<ProfileCase> {};
 
-// The real ffmpeg's encoders. Debian's has every profile's; the small Windows build
-// of the test leg has only ffmpeg's own encoders and x264.
-const std::vector<EncoderEntry>& real_encoders() {
-  static const std::vector<EncoderEntry> encoders = [] {
-    platform::set_environment_variable("PATH", testing::real_tools_search_path());
-    SystemMediaTools tools;
-    return list_encoders(tools, nullptr).value_or(std::vector<EncoderEntry>{});
-  }();
-  return encoders;
-}
+using testing::real_encoders;
 
 TEST_P(EveryProfile, ConvertsAndFfprobeReadsTheResult) {
   const ProfileCase& c = GetParam();

@@ -10,6 +10,7 @@
 
 #include "platform/host_system.hpp"
 #include "platform/process_environment.hpp"
+#include "testing/real_encoders.hpp"
 #include "testing/program_sandbox.hpp"
 
 namespace ostrimo {
@@ -87,6 +88,7 @@ TEST_F(TargetSizeCli, RefusalsComeBeforeAnyFfmpegRuns) {
 }
 
 TEST_F(TargetSizeCli, JobFilesTakeATextOrANumberOfMegabytes) {
+  if (!testing::real_ffmpeg_runs("Audio Only", "MP3 Standard")) GTEST_SKIP() << "this ffmpeg has no MP3 encoder";
   const auto result = jobs({
       {{"input", "clip.mp4"}, {"format", "MP4"}, {"profile", "Fast H.264"}, {"output", "a.mp4"}, {"target_size", "90 KB"}},
       {{"input", "clip.mp4"}, {"format", "Audio Only"}, {"profile", "MP3 Standard"}, {"output", "b.mp3"},

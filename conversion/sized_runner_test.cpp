@@ -10,6 +10,7 @@
 
 #include "conversion/sized_plan.hpp"
 #include "testing/program_sandbox.hpp"
+#include "testing/real_encoders.hpp"
 #include "conversion/system_media_tools.hpp"
 
 namespace ostrimo {
@@ -73,6 +74,7 @@ class SizedVideoRun : public SizedRun, public ::testing::WithParamInterface<Prof
 
 TEST_P(SizedVideoRun, TwoPassesStayInsideTheTarget) {
   const auto [format, profile] = GetParam();
+  if (!testing::real_ffmpeg_runs(format, profile)) GTEST_SKIP() << "this ffmpeg lacks an encoder of " << profile;
   for (const std::uint64_t target : {120u * 1024u, 300u * 1024u}) {
     SCOPED_TRACE(fmt::format("{} / {} at {}", format, profile, target));
     const auto [run, sized] = planned(format, profile, target, fmt::format("out_{}", target));
@@ -97,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(EverySizableVideoEncoder, SizedVideoRun,
 
 TEST_F(SizedRun, AudioOnlyProfilesRunOnce) {
   for (const char* profile : {"MP3 Standard", "AAC High Quality"}) {
+    if (!testing::real_ffmpeg_runs("Audio Only", profile)) continue;  // the Windows leg's ffmpeg has no MP3 encoder
     for (const std::uint64_t target : {16u * 1024u, 40u * 1024u}) {
       SCOPED_TRACE(fmt::format("{} at {}", profile, target));
       const auto [run, sized] = planned("Audio Only", profile, target, fmt::format("a_{}", run_count++));
