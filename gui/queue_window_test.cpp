@@ -51,6 +51,15 @@ class QueueWindowTest : public ::testing::Test {
     session->must({dropdown, "current", index});
   }
   QueuePanel& panel() { return window->queue_panel(); }
+  // Opens the window on the media folder and adds every file listed there with Fast H.264,
+  // as a user selecting them all in the browser and pressing Add to Queue.
+  void add_whole_media_folder() {
+    start();
+    choose(WindowWidgets::profile_dropdown, "Fast H.264");
+    window->file_browser().set_path(media.string());
+    session->must({window->file_browser().file_list, "selection", "set", "0", "end"});
+    session->must({Q::add_button, "invoke"});
+  }
   // Start Queue as clicked, then serve events until the queue has ended; gives the
   // most jobs seen converting at once.
   std::size_t start_and_wait() {
@@ -219,11 +228,7 @@ TEST_F(QueueWindowTest, AQueueLeftMidRunIsRestoredAndFinishes) {
 TEST_F(QueueWindowTest, ExistingOutputsAreAskedAboutOncePerRun) {
   clip(media / "a.mp4");
   clip(media / "b.mp4");
-  start();
-  choose(WindowWidgets::profile_dropdown, "Fast H.264");
-  window->file_browser().set_path(media.string());
-  session->must({window->file_browser().file_list, "selection", "set", "0", "end"});
-  session->must({Q::add_button, "invoke"});
+  add_whole_media_folder();
   ASSERT_EQ(panel().jobs().size(), 2u);
   sandbox.write("media/a_converted.mp4", "mine");
   sandbox.write("media/b_converted.mp4", "mine too");
@@ -279,11 +284,7 @@ TEST_F(QueueWindowTest, RowsMoveAndGoAndTheFileFollows) {
 TEST_F(QueueWindowTest, OutputsThatWouldClashAreNamedApart) {
   clip(media / "clip.mov");
   clip(media / "clip.mp4");
-  start();
-  choose(WindowWidgets::profile_dropdown, "Fast H.264");
-  window->file_browser().set_path(media.string());
-  session->must({window->file_browser().file_list, "selection", "set", "0", "end"});
-  session->must({Q::add_button, "invoke"});
+  add_whole_media_folder();
   ASSERT_EQ(panel().jobs().size(), 2u);
   ASSERT_EQ(panel().jobs()[0].output, panel().jobs()[1].output);
   start_and_wait();
