@@ -46,6 +46,9 @@ for source in ${SOURCES:-real noise}; do
     start=$(date +%s.%N)
     "$work/ostrimo" "$clips/${source}60.mkv" -f "$format" -p "$profile" -o "$work/single$ext" >/dev/null
     single=$(seconds "$start" "$(date +%s.%N)")
+    # The program never replaces a file unasked: the next profile with this extension
+    # would stop at the question.
+    rm -f "$work/single$ext"
     for target in 1 5; do
       out=$work/sized_${target}$ext
       start=$(date +%s.%N)

@@ -10,5 +10,13 @@ if command -v ccache >/dev/null 2>&1 && [ "${OSTRIMO_CCACHE:-1}" != 0 ]; then
   CMAKE_LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
+# New build folders use Ninja where it is installed: it starts every compiler run whose
+# inputs are ready, where make finishes one library before it starts the next, which left
+# one of two cores idle for much of a build. A folder configured before keeps the
+# generator it was made with (cmake ignores this variable for an existing cache).
+if command -v ninja >/dev/null 2>&1; then
+  export CMAKE_GENERATOR=Ninja
+fi
+
 # leg_seconds START: the seconds since START (a value of $SECONDS), for the leg times.
 leg_seconds() { echo $((SECONDS - $1)); }

@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 MODE=${1:-all}
 
-PROGRAM_PACKAGES=(g++ cmake make libfmt-dev nlohmann-json3-dev tcl8.6-dev tk8.6-dev ffmpeg)
+PROGRAM_PACKAGES=(g++ cmake make ninja-build libfmt-dev nlohmann-json3-dev tcl8.6-dev tk8.6-dev ffmpeg)
 TEST_PACKAGES=(ccache pkg-config googletest libgtest-dev libbenchmark-dev libboost-dev xvfb xauth tmux hyperfine
                tkdnd libx11-dev x11-utils python3 procps help2man librsvg2-bin desktop-file-utils dpkg-dev file clang libclang-rt-14-dev
                libc++-dev libc++abi-dev slurm-wlm munge)
@@ -31,6 +31,7 @@ make_sample() {
 case "$MODE" in
   programs)
     scripts/install-packages.sh "${PROGRAM_PACKAGES[@]}"
+    source scripts/build-env.sh
     # A build folder the tests made already keeps its tests; a new one gets the
     # programs alone, without the test packages.
     if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
