@@ -85,5 +85,36 @@ TEST_F(WindowDropTest, AClipAndAFolderDroppedFromAnotherProgramLand) {
   EXPECT_EQ(session->must({QueueWidgets::rows, "item", jobs[1].id, "-text"}), "c [1].mp4");
 }
 
+// Widgets made after the window opened take drops as well: a panel placed on the window
+// itself later, a label inside it, and the panel destroyed and made again under the same
+// name (a new window on the display).
+TEST_F(WindowDropTest, WidgetsMadeAfterTheWindowOpenedTakeDrops) {
+  if (session->must({"bind", ".", "<<Drop:DND_Files>>"}).empty()) GTEST_SKIP() << "tkdnd is not installed";
+  const std::string panel = ".made_later";
+  const std::string note = panel + ".note";
+  const auto make_panel = [&] {
+    session->must({"ttk::frame", panel, "-padding", "30"});
+    session->must({"ttk::label", note, "-text", "made later"});
+    session->must({"pack", note});
+    session->must({"place", panel, "-x", "10", "-y", "10"});
+    session->update();
+  };
+  make_panel();
+  const fs::path clip = ostrimo::testing::sample_clip("late-clip.mp4", 1.0, 64, 48);
+  const std::vector<std::string> files{(sandbox.path() / "a.mp4").string(), (sandbox.path() / "b.mp4").string()};
+  for (const auto& file : files) fs::copy_file(clip, file);
+
+  ASSERT_EQ(drop(note, {files[0]}), "");
+  EXPECT_EQ(session->get_var(WindowVariables::filename), files[0]);
+  ASSERT_EQ(drop(panel, files), "");
+  EXPECT_EQ(window->queue_panel().jobs().size(), 2u);
+
+  session->must({"destroy", panel});
+  make_panel();
+  ASSERT_EQ(drop(note, {files[1]}), "");
+  ASSERT_EQ(window->queue_panel().jobs().size(), 3u);
+  EXPECT_EQ(window->queue_panel().jobs()[2].input, files[1]);
+}
+
 }  // namespace
 }  // namespace ostrimo::gui

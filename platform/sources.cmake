@@ -9,12 +9,13 @@ if(WIN32)
       file_locations_win32.cpp atomic_file_win32.cpp file_lock_win32.cpp local_time_win32.cpp
       drives_win32.cpp shared_library_win32.cpp display_win32.cpp folder_reader_win32.cpp
       cancel_token_win32.cpp error_text_win32.cpp win32_text.cpp process_environment_win32.cpp
-      window_attention_win32.cpp)
+      window_attention_win32.cpp window_file_drop_win32.cpp)
 else()
   set(OSTRIMO_PLATFORM_SOURCES child_process_posix.cpp interrupt_posix.cpp terminal_posix.cpp
       file_locations_posix.cpp atomic_file_posix.cpp file_lock_posix.cpp local_time_posix.cpp
       drives_posix.cpp shared_library_posix.cpp display_posix.cpp folder_reader_posix.cpp
-      cancel_token_posix.cpp error_text_posix.cpp process_environment_posix.cpp window_attention_posix.cpp)
+      cancel_token_posix.cpp error_text_posix.cpp process_environment_posix.cpp window_attention_posix.cpp
+      window_file_drop_posix.cpp)
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT OSTRIMO_PORTABLE_POSIX)
     list(APPEND OSTRIMO_PLATFORM_SOURCES posix_descriptors_linux.cpp)
   else()
