@@ -75,13 +75,14 @@ wrestool -l "$installed/bin/ostrimo.exe" | grep -q "type=group_icon" \
   || { echo "ostrimo.exe in $package carries no icon" >&2; exit 1; }
 echo "Windows package $(basename "$package"): $(grep -c . <<<"$contents") files"
 
-# The window: the unpacked ostrimo.exe without arguments, looked at from the native side.
+# The window: the unpacked ostrimo.exe without arguments, looked at and dropped on from
+# the native side.
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
   cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$BUILD_DIR" -j"$JOBS" --target wine_window_test >/dev/null
 OSTRIMO_WINDOWS_PROGRAM="$installed/bin/ostrimo.exe" OSTRIMO_SCREENSHOT="$WINDOWS_BUILD_DIR/wine-window.ppm" \
-  "$BUILD_DIR/gui/wine_window_test"
+  OSTRIMO_BUILD_DIR="$(cd "$BUILD_DIR" && pwd)" "$BUILD_DIR/gui/wine_window_test"
 echo "Windows window: $SECONDS s"
 
 # Real conversions: the H.264/AAC profiles of the unpacked ostrimo.exe with the Windows ffmpeg.

@@ -185,9 +185,16 @@ int main(int argc, char** argv) {
                                               static_cast<long>(atoms.uri_list), 0, 0});
   send_message(display, target, atoms.position, {static_cast<long>(source), 0, (static_cast<long>(x) << 16) | y,
                                                  static_cast<long>(time), static_cast<long>(atoms.action_copy)});
+  // A target may ask for the data as soon as it knows the types (Wine does, at
+  // XdndEnter), so requests are answered in every phase of the drop.
+  const auto answered = [&](XEvent& event) {
+    if (event.type != SelectionRequest) return false;
+    answer_request(display, event.xselectionrequest, atoms, uri_list);
+    return true;
+  };
   bool accepted = false;
   if (!serve_until(display, [&](XEvent& event) {
-        if (!is_message(event, atoms.status)) return false;
+        if (answered(event) || !is_message(event, atoms.status)) return false;
         accepted = (event.xclient.data.l[1] & 1) != 0;
         return true;
       })) {
@@ -201,11 +208,7 @@ int main(int argc, char** argv) {
   send_message(display, target, atoms.drop, {static_cast<long>(source), 0, static_cast<long>(time), 0, 0});
   bool succeeded = false;
   if (!serve_until(display, [&](XEvent& event) {
-        if (event.type == SelectionRequest) {
-          answer_request(display, event.xselectionrequest, atoms, uri_list);
-          return false;
-        }
-        if (!is_message(event, atoms.finished)) return false;
+        if (answered(event) || !is_message(event, atoms.finished)) return false;
         // Before version 5 XdndFinished carries no success flag; some targets leave it
         // clear but name the action they performed, which says as much.
         succeeded = version < 5 || (event.xclient.data.l[1] & 1) != 0 || event.xclient.data.l[2] != None;
