@@ -37,7 +37,9 @@ class BrowserInWindowTest : public ::testing::Test {
     session = std::move(std::get<std::unique_ptr<tk::TkSession>>(opened));
     window = std::make_unique<MainWindow>(*session, dialogs, settings_file.string());
   }
+  // The folder in the settings file once the window's saves have caught up.
   std::string last_path() {
+    window->flush_saves();
     return nlohmann::ordered_json::parse(testing::read_file(settings_file)).at("last_path").get<std::string>();
   }
 

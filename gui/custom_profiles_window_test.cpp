@@ -67,7 +67,11 @@ class CustomProfilesInWindow : public ::testing::Test {
     const char* vars[] = {V::video_codec_var, V::crf_var, V::preset_var, V::audio_codec_var, V::audio_bitrate_var};
     for (std::size_t i = 0; i < texts.size(); ++i) session->set_var(vars[i], texts[i]);
   }
-  json file() { return json::parse(ostrimo::testing::read_file(settings_file)); }
+  // The settings file once the window's saves have caught up.
+  json file() {
+    window->flush_saves();
+    return json::parse(ostrimo::testing::read_file(settings_file));
+  }
   json custom(const std::string& format) { return file()["custom_profiles"][format]; }
 
   ostrimo::testing::XvfbDisplay display;

@@ -80,6 +80,12 @@ MainWindow::MainWindow(tk::TkSession& tk, tk::Dialogs& dialogs, std::string sett
     : tk_(tk),
       dialogs_(dialogs),
       app_settings_(load_settings(std::move(settings_file))),
+      choices_writer_(app_settings_.file(), app_settings_.document(),
+                      [poster = tk.poster(), alive = alive_, this](const std::string& error) {
+                        poster.post([alive, this, error] {
+                          if (*alive) on_choices_save_outcome(error);
+                        });
+                      }),
       runner_(tk.poster(), *this) {
   build_window();
   apply_tamsor_theme([this](const TclWords& words) { return tk_.call(words).ok; });
@@ -110,7 +116,7 @@ MainWindow::MainWindow(tk::TkSession& tk, tk::Dialogs& dialogs, std::string sett
   tk_.must({"focus", W::filename_entry});
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { *alive_ = false; }
 
 void MainWindow::build_window() {
   tk_.must({"wm", "title", ".", "Ostrimo"});
@@ -179,8 +185,7 @@ void MainWindow::build_browser() {
   tk_.must({"pack", W::browser_container, "-fill", "both", "-expand", "1", "-padx", "10", "-pady", "5"});
   tk::TkSession& tk = tk_;
   BrowserHost host{tk, dialogs_, W::root, [this](const std::string& folder) {
-                     app_settings_.set_text(LAST_PATH, folder);
-                     save_choices();
+                     remember_choice(LAST_PATH, folder);
                    }};
   file_browser_ = std::make_unique<FileBrowser>(
       std::move(host), [this](const std::string& path) { on_file_selected(path); }, V::filename,
@@ -381,15 +386,13 @@ void MainWindow::update_description() {
 
 void MainWindow::on_format_change_with_save() {
   on_format_change();
-  app_settings_.set_text(LAST_FORMAT, get(V::format_var));
-  save_choices();
+  remember_choice(LAST_FORMAT, get(V::format_var));
 }
 
 void MainWindow::on_profile_change_with_save() {
   on_profile_change();
   const std::string profile = get(V::profile_var);
-  app_settings_.set_text(LAST_PROFILE, profile);
-  save_choices();
+  remember_choice(LAST_PROFILE, profile);
   const char* state = is_custom_display_name(profile) ? "normal" : "disabled";
   set_state(W::edit_profile_btn, state);
   set_state(W::delete_profile_btn, state);
@@ -411,9 +414,13 @@ void MainWindow::propose_output_name(const std::string& path) {
   if (format && record) set(V::output_filename_var, stem + CONVERTED_SUFFIX + output_extension(*format, *record));
 }
 
-void MainWindow::save_choices() {
-  const Result<void> saved = save_settings(app_settings_);
-  if (saved) {
+void MainWindow::remember_choice(std::string_view key, const SettingsDocument& value) {
+  app_settings_.set_value(key, value);
+  choices_writer_.hand_over(key, [value] { return value; });
+}
+
+void MainWindow::on_choices_save_outcome(const std::string& error) {
+  if (error.empty()) {
     save_failure_shown_ = false;
     return;
   }
@@ -423,13 +430,14 @@ void MainWindow::save_choices() {
   dialogs_.show_warning(std::string(SETTINGS_NOT_SAVED_TITLE),
                         fmt::format("Could not save settings: {}\n\nThe folder, format and profile chosen are "
                                     "remembered only while this window is open.",
-                                    saved.error().message));
+                                    error));
 }
 
 void MainWindow::remember_geometry() {
-  app_settings_.set_text(WINDOW_GEOMETRY, tk_.must({"wm", "geometry", "."}));
-  // The window is closing: a failure here has no one left to be shown to.
-  save_settings(app_settings_);
+  remember_choice(WINDOW_GEOMETRY, tk_.must({"wm", "geometry", "."}));
+  // The window is closing: what is handed over is written before it goes (a failure
+  // here has no one left to be shown to).
+  choices_writer_.flush();
 }
 
 void MainWindow::layout_scroll_area() {

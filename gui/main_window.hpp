@@ -144,9 +144,14 @@ class MainWindow final : public CustomProfileHost, public ConversionView, public
   FileBrowser& file_browser() { return *file_browser_; }
   // The queue panel.
   QueuePanel& queue_panel() { return *queue_panel_; }
+  // Waits until the choices and the queue as they are now are in the settings file.
+  void flush_saves() {
+    choices_writer_.flush();
+    queue_panel_->flush_saves();
+  }
 
   // What the queue panel uses of the window.
-  void save_choices() override;
+  void remember_choice(std::string_view key, const SettingsDocument& value) override;
   std::optional<QueueJob> current_job() override;
   std::optional<QueueJob> job_for(const std::string& input) override;
   std::vector<std::string> selected_files() override;
@@ -160,6 +165,7 @@ class MainWindow final : public CustomProfileHost, public ConversionView, public
   void build_scroll_area();
   void bind_keys();
   void remember_geometry();
+  void on_choices_save_outcome(const std::string& error);
   // The choices shown now for `input`, with this output name.
   QueueJob job_with_choices(const std::string& input, const std::string& output);
   void propose_output_name(const std::string& path);
@@ -181,6 +187,10 @@ class MainWindow final : public CustomProfileHost, public ConversionView, public
   tk::TkSession& tk_;
   tk::Dialogs& dialogs_;
   AppSettings app_settings_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Saves the folder, format, profile, parallel count and geometry chosen, off the
+  // window's thread.
+  SettingsValueWriter choices_writer_;
   std::unique_ptr<FileBrowser> file_browser_;
   std::unique_ptr<QueuePanel> queue_panel_;
   bool save_failure_shown_ = false;  // a failed automatic save was reported; no more until one succeeds

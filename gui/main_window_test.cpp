@@ -34,7 +34,11 @@ class MainWindowTest : public ::testing::Test {
     window = std::make_unique<MainWindow>(*session, dialogs, settings_file().string());
   }
   std::filesystem::path settings_file() const { return files.path() / "settings.json"; }
-  ordered_json settings() const { return ordered_json::parse(ostrimo::testing::read_file(settings_file())); }
+  // The settings file once the window's saves have caught up.
+  ordered_json settings() const {
+    if (window) window->flush_saves();
+    return ordered_json::parse(ostrimo::testing::read_file(settings_file()));
+  }
   std::vector<std::string> settings_keys() const {
     std::vector<std::string> keys;
     const ordered_json document = settings();
@@ -124,6 +128,7 @@ TEST_F(MainWindowTest, FormatProfileAndFileChoicesKeepTheFieldsTheOutputNameAndT
   std::filesystem::remove(settings_file());
   choose(W::profile_dropdown, "Balanced H.264");
   EXPECT_EQ(var(V::crf_var), "23");
+  window->flush_saves();
   ASSERT_TRUE(std::filesystem::exists(settings_file()));
 
   // Browse: the dialog opens in the browser's folder with the three filters.

@@ -118,8 +118,10 @@ std::optional<int> read_parallel(const SettingsDocument& document) {
   return std::max(1, value->get<int>());
 }
 
+json parallel_value(std::optional<int> jobs) { return jobs ? json(*jobs) : json("auto"); }
+
 void keep_parallel(AppSettings& settings, std::optional<int> jobs) {
-  settings.set_value(QUEUE_PARALLEL, jobs ? json(*jobs) : json("auto"));
+  settings.set_value(QUEUE_PARALLEL, parallel_value(jobs));
 }
 
 std::string new_job_id(const std::vector<QueueJob>& jobs) {
@@ -131,33 +133,45 @@ std::string new_job_id(const std::vector<QueueJob>& jobs) {
   return fmt::format("job{}", highest + 1);
 }
 
-std::string queue_total_text(const std::vector<QueueJob>& jobs, int parallel, bool running,
-                             std::optional<double> seconds_per_job) {
+std::optional<double> expected_seconds(const QueueJob& job, const QueuePace& pace) {
+  if (job.estimated_seconds) {
+    if (pace.estimated_seconds > 0) return *job.estimated_seconds * pace.estimated_took / pace.estimated_seconds;
+    return job.estimated_seconds;
+  }
+  if (pace.finished > 0) return pace.finished_seconds / static_cast<double>(pace.finished);
+  return std::nullopt;
+}
+
+std::optional<double> queue_seconds_left(const std::vector<QueueJob>& jobs, int parallel, const QueuePace& pace) {
+  double longest_running = 0.0;
+  double work = 0.0;
+  for (const QueueJob& job : jobs) {
+    if (job.state != JobState::waiting && job.state != JobState::converting) continue;
+    const std::optional<double> left =
+        job.state == JobState::converting && job.seconds_left ? job.seconds_left : expected_seconds(job, pace);
+    if (!left) return std::nullopt;
+    if (job.state == JobState::converting) longest_running = std::max(longest_running, *left);
+    work += *left;
+  }
+  return std::max(longest_running, work / std::max(parallel, 1));
+}
+
+std::string queue_total_text(const std::vector<QueueJob>& jobs, int parallel, bool running, const QueuePace& pace) {
   std::size_t done = 0, failed = 0, left = 0;
-  double running_left = 0.0;
-  std::size_t waiting = 0;
-  bool known = true;
   for (const QueueJob& job : jobs) {
     switch (job.state) {
       case JobState::done: ++done; break;
       case JobState::failed: ++failed; break;
-      case JobState::waiting: ++left; ++waiting; break;
-      case JobState::converting:
-        ++left;
-        if (job.seconds_left) running_left = std::max(running_left, *job.seconds_left);
-        else known = false;
-        break;
+      case JobState::waiting:
+      case JobState::converting: ++left; break;
       case JobState::cancelled:
       case JobState::skipped: break;
     }
   }
   std::string text = fmt::format("Done {} \u00b7 Failed {} \u00b7 Left {}", done, failed, left);
   if (!running) return text;
-  // The waiting jobs take the pace of the finished ones, `parallel` at a time.
-  if (waiting > 0 && !seconds_per_job) known = false;
-  if (!known) return text + " \u00b7 Time left --:--";
-  const double rounds = std::ceil(static_cast<double>(waiting) / std::max(parallel, 1));
-  return text + " \u00b7 Time left " + clock_text(running_left + rounds * seconds_per_job.value_or(0.0));
+  const std::optional<double> seconds = queue_seconds_left(jobs, parallel, pace);
+  return text + " \u00b7 Time left " + (seconds ? clock_text(*seconds) : std::string("--:--"));
 }
 
 }  // namespace ostrimo::gui

@@ -40,6 +40,9 @@ struct QueueJob {
   std::optional<std::uintmax_t> output_size;  // done: bytes written
   double percent = 0.0;                       // converting: not kept in the file
   std::optional<double> seconds_left;         // converting: not kept in the file
+  // The statistics' estimate of its conversion time, made when a run takes it; not
+  // kept in the file.
+  std::optional<double> estimated_seconds;
 };
 
 // The job as kept in the file: an object with "id", "input", "output", "format",
@@ -60,14 +63,35 @@ void keep_queue(AppSettings& settings, const std::vector<QueueJob>& jobs);
 // The parallel setting: nothing for "auto" (also when missing or unreadable), else a
 // count of at least 1.
 std::optional<int> read_parallel(const SettingsDocument& document);
+// The setting's value: the count, or "auto" for nothing.
+nlohmann::ordered_json parallel_value(std::optional<int> jobs);
 void keep_parallel(AppSettings& settings, std::optional<int> jobs);
 
 // A new id, unlike every id of `jobs`.
 std::string new_job_id(const std::vector<QueueJob>& jobs);
 
+// What a run has learned of its pace: how long its finished jobs took, and what the
+// statistics had estimated for those of them that had an estimate.
+struct QueuePace {
+  std::size_t finished = 0;
+  double finished_seconds = 0.0;
+  double estimated_seconds = 0.0;   // of the finished jobs with an estimate
+  double estimated_took = 0.0;      // what those jobs took
+};
+
+// The time a job not yet converting should take: its estimate scaled by how the run's
+// finished jobs compared with theirs, its estimate alone before any finished, else the
+// finished jobs' average; nothing when none of these is known.
+std::optional<double> expected_seconds(const QueueJob& job, const QueuePace& pace);
+
+// The time left of the whole queue, `parallel` jobs at a time: the converting jobs'
+// time left (a job without one yet counts as expected_seconds) and the waiting jobs'
+// expected_seconds, shared among the parallel places, but never less than the longest
+// converting job's time left. Nothing while a job's time cannot be told.
+std::optional<double> queue_seconds_left(const std::vector<QueueJob>& jobs, int parallel, const QueuePace& pace);
+
 // The queue's total line: "Done 2 · Failed 1 · Left 3 · Time left 1:20"; the time left
 // only while something runs, "--:--" while it cannot be told yet.
-std::string queue_total_text(const std::vector<QueueJob>& jobs, int parallel, bool running,
-                             std::optional<double> seconds_per_job);
+std::string queue_total_text(const std::vector<QueueJob>& jobs, int parallel, bool running, const QueuePace& pace);
 
 }  // namespace ostrimo::gui

@@ -99,12 +99,51 @@ TEST(QueueDocument, TotalLine) {
   std::vector<QueueJob> jobs = {job("job1", "a", JobState::done), job("job2", "b", JobState::failed),
                                 job("job3", "c", JobState::converting), job("job4", "d", JobState::waiting),
                                 job("job5", "e", JobState::waiting)};
-  EXPECT_EQ(queue_total_text(jobs, 2, false, std::nullopt), "Done 1 \u00b7 Failed 1 \u00b7 Left 3");
-  EXPECT_EQ(queue_total_text(jobs, 2, true, std::nullopt), "Done 1 \u00b7 Failed 1 \u00b7 Left 3 \u00b7 Time left --:--");
+  EXPECT_EQ(queue_total_text(jobs, 2, false, {}), "Done 1 \u00b7 Failed 1 \u00b7 Left 3");
+  // Nothing known of any job yet.
+  EXPECT_EQ(queue_total_text(jobs, 2, true, {}), "Done 1 \u00b7 Failed 1 \u00b7 Left 3 \u00b7 Time left --:--");
   jobs[2].seconds_left = 10;
-  // Two waiting jobs, two at a time, 30 s each: one more round after the running one.
-  EXPECT_EQ(queue_total_text(jobs, 2, true, 30.0), "Done 1 \u00b7 Failed 1 \u00b7 Left 3 \u00b7 Time left 0:40");
-  EXPECT_EQ(queue_total_text(jobs, 1, true, 30.0), "Done 1 \u00b7 Failed 1 \u00b7 Left 3 \u00b7 Time left 1:10");
+  jobs[3].estimated_seconds = 30;
+  jobs[4].estimated_seconds = 30;
+  EXPECT_EQ(queue_total_text(jobs, 2, true, {}), "Done 1 \u00b7 Failed 1 \u00b7 Left 3 \u00b7 Time left 0:35");
+}
+
+// The whole queue's time left: the converting jobs' own, the waiting jobs' estimates
+// (scaled by how the finished ones compared with theirs) or the finished jobs' average,
+// shared among the parallel places.
+TEST(QueueDocument, TimeLeftOfTheWholeQueue) {
+  struct Case {
+    const char* what;
+    std::optional<double> running_left;  // the converting job's own time left
+    std::optional<double> running_estimate;
+    std::optional<double> waiting_estimate;  // each of the two waiting jobs
+    int parallel;
+    QueuePace pace;
+    std::optional<double> expected;
+  };
+  const Case CASES[] = {
+      {"estimates, two at a time", 10, std::nullopt, 30, 2, {}, (10 + 60) / 2.0},
+      {"estimates, one at a time", 10, std::nullopt, 30, 1, {}, 70},
+      {"finished jobs took twice their estimate", 10, std::nullopt, 30, 2, {1, 40, 20, 40}, (10 + 120) / 2.0},
+      {"no estimates: the finished jobs' average", 10, std::nullopt, std::nullopt, 2, {2, 50, 0, 0}, (10 + 50) / 2.0},
+      {"a long converting job outlasts the rest", 100, std::nullopt, 10, 2, {}, 100},
+      {"a job just started counts its estimate", std::nullopt, 20, 30, 2, {}, (20 + 60) / 2.0},
+      {"a job with nothing known", 10, std::nullopt, std::nullopt, 2, {}, std::nullopt},
+  };
+  for (const Case& c : CASES) {
+    std::vector<QueueJob> jobs = {job("job1", "a", JobState::done), job("job2", "b", JobState::converting),
+                                  job("job3", "c", JobState::waiting), job("job4", "d", JobState::waiting),
+                                  job("job5", "e", JobState::skipped)};
+    jobs[1].seconds_left = c.running_left;
+    jobs[1].estimated_seconds = c.running_estimate;
+    jobs[2].estimated_seconds = c.waiting_estimate;
+    jobs[3].estimated_seconds = c.waiting_estimate;
+    const std::optional<double> left = queue_seconds_left(jobs, c.parallel, c.pace);
+    ASSERT_EQ(left.has_value(), c.expected.has_value()) << c.what;
+    if (left) {
+      EXPECT_DOUBLE_EQ(*left, *c.expected) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "queue/batch_files.hpp"
 #include "queue/batch_runner.hpp"
 #include "queue/output_names.hpp"
+#include "stats/conversion_stats.hpp"
 
 namespace ostrimo::gui {
 namespace {
@@ -24,6 +25,7 @@ using Q = QueueWidgets;
 // The parallel picker's choices; "auto" is what --jobs auto would choose.
 constexpr const char* PARALLEL_CHOICES[] = {"auto", "1", "2", "3", "4", "6", "8"};
 constexpr const char* PARALLEL_VAR = "queue_parallel_var";
+constexpr const char* REDRAW_COMMAND = "queue_show_changes";
 
 // What the window does with outputs that exist when a run starts.
 enum class ExistingOutputs { replace_all, skip_all, ask_each };
@@ -53,7 +55,7 @@ std::string job_state_column(const QueueJob& job) {
 QueuePanel::QueuePanel(QueueHost& host)
     : host_(host),
       jobs_(read_queue(host.app_settings().document())),
-      writer_(host.app_settings().file(), std::string(QUEUE_JOBS), host.app_settings().document(),
+      writer_(host.app_settings().file(), host.app_settings().document(),
               [poster = host.tk().poster(), alive = alive_, this](const std::string& error) {
                 poster.post([alive, this, error] {
                   if (*alive) on_save_outcome(error);
@@ -64,7 +66,10 @@ QueuePanel::QueuePanel(QueueHost& host)
   show_rows();
 }
 
-QueuePanel::~QueuePanel() { *alive_ = false; }
+QueuePanel::~QueuePanel() {
+  *alive_ = false;
+  if (redraw_scheduled_) tk().call({"after", "cancel", REDRAW_COMMAND});
+}
 
 void QueuePanel::build() {
   const std::string f = Q::frame;
@@ -101,6 +106,9 @@ void QueuePanel::build() {
   tk().define_command("queue_down", [this] { move_selected(1); });
   tk().define_command("queue_retry", [this] { retry_selected(); });
   tk().define_command("queue_start", [this] { start_queue(); });
+  tk().define_command(REDRAW_COMMAND, [this] { show_changes(); });
+  tk().define_command("queue_selection_changed", [this] { show_edit_buttons(); });
+  tk().must({"bind", Q::rows, "<<TreeviewSelect>>", "queue_selection_changed"});
   const struct {
     const char* path;
     const char* text;
@@ -126,8 +134,8 @@ void QueuePanel::build() {
   tk().must({"pack", Q::parallel_dropdown, "-side", "left", "-padx", "4 10"});
   tk().trace_writes(PARALLEL_VAR, [this] {
     const std::string chosen = tk().get_var(PARALLEL_VAR);
-    keep_parallel(host_.app_settings(), chosen == "auto" ? std::nullopt : std::optional<int>(std::max(1, std::atoi(chosen.c_str()))));
-    host_.save_choices();
+    const std::optional<int> count = chosen == "auto" ? std::nullopt : std::optional<int>(std::max(1, std::atoi(chosen.c_str())));
+    host_.remember_choice(QUEUE_PARALLEL, parallel_value(count));
   });
   tk().must({"ttk::button", Q::start_button, "-text", "Start Queue", "-style", "Accent.TButton", "-command",
              "queue_start"});
@@ -153,17 +161,62 @@ void QueuePanel::show_row(const QueueJob& job) {
 }
 
 void QueuePanel::show_total() {
-  std::optional<double> per_job;
-  if (finished_in_run_ > 0) {
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    per_job = elapsed * run_parallel_ / static_cast<double>(finished_in_run_);
+  // A label given a new text is laid out and drawn again, with the window around it:
+  // only a text that changed is given.
+  std::string text = queue_total_text(jobs_, run_parallel_, running(), pace_);
+  if (text == shown_total_) return;
+  tk().must({Q::total_label, "configure", "-text", text});
+  shown_total_ = std::move(text);
+}
+
+void QueuePanel::mark_changed(const std::string& job_id) {
+  if (std::find(changed_rows_.begin(), changed_rows_.end(), job_id) == changed_rows_.end()) {
+    changed_rows_.push_back(job_id);
   }
-  tk().must({Q::total_label, "configure", "-text", queue_total_text(jobs_, run_parallel_, running(), per_job)});
+  if (redraw_scheduled_) return;
+  redraw_scheduled_ = true;
+  tk().must({"after", std::to_string(QUEUE_REDRAW_MS), REDRAW_COMMAND});
+}
+
+void QueuePanel::show_changes() {
+  if (redraw_scheduled_) tk().call({"after", "cancel", REDRAW_COMMAND});
+  redraw_scheduled_ = false;
+  for (const std::string& id : changed_rows_) {
+    if (const QueueJob* job = find_job(id)) show_row(*job);
+  }
+  changed_rows_.clear();
+  show_total();
+  std::string title = "Ostrimo";
+  if (running()) {
+    const auto ended = std::count_if(jobs_.begin(), jobs_.end(), [](const QueueJob& j) {
+      return j.state != JobState::waiting && j.state != JobState::converting;
+    });
+    title = fmt::format("Queue {}/{} - Ostrimo", ended, jobs_.size());
+  }
+  if (title != shown_title_) {
+    tk().must({"wm", "title", ".", title});
+    shown_title_ = std::move(title);
+  }
+  show_edit_buttons();
+}
+
+void QueuePanel::show_edit_buttons() {
+  const auto index = selected_index();
+  const bool converting = index && jobs_[*index].state == JobState::converting;
+  for (const char* button : {Q::remove_button, Q::retry_button}) {
+    const bool disabled = tk().must({button, "instate", "disabled"}) == "1";
+    if (disabled != converting) tk().must({button, "configure", "-state", converting ? "disabled" : "normal"});
+  }
+}
+
+QueueJob* QueuePanel::find_job(const std::string& job_id) {
+  const auto found = std::find_if(jobs_.begin(), jobs_.end(), [&](const QueueJob& job) { return job.id == job_id; });
+  return found == jobs_.end() ? nullptr : &*found;
 }
 
 void QueuePanel::keep() {
   // A copy of the plain jobs is cheap; their document is made on the writer's thread.
-  writer_.hand_over([jobs = jobs_] { return queue_value(jobs); });
+  writer_.hand_over(QUEUE_JOBS, [jobs = jobs_] { return queue_value(jobs); });
 }
 
 void QueuePanel::on_save_outcome(const std::string& error) {
@@ -269,6 +322,7 @@ void QueuePanel::retry_selected() {
   keep();
   show_row(job);
   show_total();
+  show_edit_buttons();
 }
 
 int QueuePanel::parallel_count() {
@@ -298,6 +352,7 @@ std::vector<QueueTask> QueuePanel::tasks_for_run() {
     if (!format || !profile) {
       job.state = JobState::failed;
       job.message = "Invalid format or profile selected.";
+      mark_changed(job.id);
       continue;
     }
     const CodecFields& c = job.codecs;
@@ -309,6 +364,7 @@ std::vector<QueueTask> QueuePanel::tasks_for_run() {
       if (!request.target_bytes) {
         job.state = JobState::failed;
         job.message = "Target size must be a positive number of MB, such as 25 (or with KB or GB).";
+        mark_changed(job.id);
         continue;
       }
     }
@@ -345,6 +401,7 @@ std::vector<QueueTask> QueuePanel::tasks_for_run() {
     if (std::find(skipped.begin(), skipped.end(), job.id) != skipped.end()) {
       job.state = JobState::skipped;
       job.message = "output exists";
+      mark_changed(job.id);
     }
   }
   return tasks;
@@ -371,6 +428,7 @@ void QueuePanel::name_outputs_apart(std::vector<QueueTask>& tasks) {
     tasks[i].request.output = written;
     const auto job = std::find_if(jobs_.begin(), jobs_.end(), [&](const QueueJob& j) { return j.id == tasks[i].job_id; });
     job->output = written;
+    mark_changed(job->id);
     job->message = fmt::format("writes {}: {} is also the output of {}", written, file_name(names[i].wanted),
                                file_name(normal_path(tasks[*names[i].taken_by].request.input)));
   }
@@ -387,15 +445,32 @@ void QueuePanel::start_queue() {
   }
   std::vector<QueueTask> tasks = tasks_for_run();
   keep();
-  show_rows();
-  if (tasks.empty()) return;
+  if (tasks.empty()) {
+    show_changes();
+    return;
+  }
   run_parallel_ = parallel_count();
-  finished_in_run_ = 0;
-  started_ = std::chrono::steady_clock::now();
+  pace_ = {};
+  estimate(tasks);
   set_editing(false);
   host_.queue_running(true);
   runner_.start(std::move(tasks), run_parallel_);
-  show_total();
+  show_changes();
+}
+
+void QueuePanel::estimate(const std::vector<QueueTask>& tasks) {
+  const std::unique_ptr<ConversionStats> stats = open_stats_store();
+  for (const QueueTask& task : tasks) {
+    QueueJob* job = find_job(task.job_id);
+    if (!job) continue;
+    job->estimated_seconds.reset();
+    if (!stats) continue;
+    const DurationEstimate estimate =
+        stats->estimate_duration(task.request.input, task.request.format_name, task.request.profile_name);
+    if (estimate.confidence != "none" && estimate.estimated_seconds > 0) {
+      job->estimated_seconds = static_cast<double>(estimate.estimated_seconds);
+    }
+  }
 }
 
 void QueuePanel::close() {
@@ -411,28 +486,35 @@ void QueuePanel::cancel_queue() {
 }
 
 void QueuePanel::on_update(const JobUpdate& update) {
-  const auto found = std::find_if(jobs_.begin(), jobs_.end(), [&](const QueueJob& job) { return job.id == update.job_id; });
-  if (found == jobs_.end()) return;
-  QueueJob& job = *found;
-  const bool state_changed = job.state != update.state;
-  job.state = update.state;
-  job.percent = update.percent;
-  job.seconds_left = update.seconds_left;
+  QueueJob* job = find_job(update.job_id);
+  if (!job) return;
+  const bool state_changed = job->state != update.state;
+  job->state = update.state;
+  job->percent = update.percent;
+  job->seconds_left = update.seconds_left;
   if (update.state != JobState::converting) {
     // A done job keeps its note (its output renamed); other ends say their own.
-    if (update.state != JobState::done || !update.message.empty()) job.message = update.message;
-    job.output_size = update.output_size;
-    ++finished_in_run_;
+    if (update.state != JobState::done || !update.message.empty()) job->message = update.message;
+    job->output_size = update.output_size;
+    learn_pace(*job, update);
   }
-  show_row(job);
-  show_total();
+  // The model follows at once; the row, the total and the title at the next redraw.
+  mark_changed(job->id);
   // A job's end is kept at once, so that a window that goes next never converts it
   // again; a start is not: a job kept converting is read back as waiting anyway.
   if (state_changed && update.state != JobState::converting) keep();
-  const auto done = std::count_if(jobs_.begin(), jobs_.end(), [](const QueueJob& j) {
-    return j.state != JobState::waiting && j.state != JobState::converting;
-  });
-  tk().must({"wm", "title", ".", fmt::format("Queue {}/{} - Ostrimo", done, jobs_.size())});
+}
+
+void QueuePanel::learn_pace(const QueueJob& job, const JobUpdate& end) {
+  // Only jobs that converted tell the pace: a skipped or cancelled one took no time.
+  if (end.state != JobState::done && end.state != JobState::failed) return;
+  if (!end.elapsed_seconds) return;
+  ++pace_.finished;
+  pace_.finished_seconds += *end.elapsed_seconds;
+  if (job.estimated_seconds) {
+    pace_.estimated_seconds += *job.estimated_seconds;
+    pace_.estimated_took += *end.elapsed_seconds;
+  }
 }
 
 void QueuePanel::on_finished() {
@@ -440,10 +522,9 @@ void QueuePanel::on_finished() {
   set_editing(true);
   host_.queue_running(false);
   keep();
-  show_total();
-  tk().must({"wm", "title", ".", "Ostrimo"});
+  show_changes();
   // Word that it is done, when the user looks elsewhere.
-  announce_in_background(tk(), "The queue is done: " + queue_total_text(jobs_, 1, false, std::nullopt));
+  announce_in_background(tk(), "The queue is done: " + queue_total_text(jobs_, 1, false, pace_));
 }
 
 void QueuePanel::set_editing(bool enabled) {

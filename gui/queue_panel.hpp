@@ -7,10 +7,10 @@
 // Everything here runs on the window's thread.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/queue_document.hpp"
@@ -28,8 +28,9 @@ class QueueHost {
   virtual tk::TkSession& tk() = 0;
   virtual tk::Dialogs& dialogs() = 0;
   virtual AppSettings& app_settings() = 0;
-  // Saves the settings document, reporting a failure as the window does.
-  virtual void save_choices() = 0;
+  // Sets a top-level key of the settings document and has it saved in the background,
+  // a failure reported as the window does.
+  virtual void remember_choice(std::string_view key, const SettingsDocument& value) = 0;
   // A job of the input, format, profile, codec fields, output name and target size
   // shown now (no id, waiting); nothing when no input is chosen.
   virtual std::optional<QueueJob> current_job() = 0;
@@ -58,6 +59,9 @@ struct QueueWidgets {
   static constexpr const char* start_button = ".main.queue.run.start";
   static constexpr const char* total_label = ".main.queue.run.total";
 };
+
+// How often, at most, the rows, the total line and the title follow a running queue.
+inline constexpr int QUEUE_REDRAW_MS = 250;
 
 // The text of a job's state column: "Waiting", "Converting 42% · 0:12 left",
 // "Done · 1.2 MB", "Failed: {reason}", "Cancelled", "Skipped: {reason}"; a waiting,
@@ -106,10 +110,21 @@ class QueuePanel {
   void show_row(const QueueJob& job);
   void insert_row(const QueueJob& job);
   void show_total();
+  // A job's row is to be shown again: at the next redraw, at most QUEUE_REDRAW_MS away.
+  void mark_changed(const std::string& job_id);
+  // The redraw: the changed rows, the total line, the title and the edit buttons.
+  void show_changes();
+  // Remove and Retry follow the selected row: disabled while it converts.
+  void show_edit_buttons();
+  // The statistics' estimate of each task's conversion time, kept with its job.
+  void estimate(const std::vector<QueueTask>& tasks);
+  QueueJob* find_job(const std::string& job_id);
   // Hands the jobs as they are now to the writer.
   void keep();
   void on_save_outcome(const std::string& error);
   void on_update(const JobUpdate& update);
+  // A job's end teaches the run its pace.
+  void learn_pace(const QueueJob& job, const JobUpdate& end);
   void on_finished();
   void set_editing(bool enabled);
   void append(std::vector<QueueJob> added);
@@ -122,9 +137,12 @@ class QueuePanel {
 
   QueueHost& host_;
   std::vector<QueueJob> jobs_;
-  std::chrono::steady_clock::time_point started_;
-  std::size_t finished_in_run_ = 0;
+  QueuePace pace_;
   int run_parallel_ = 1;
+  std::vector<std::string> changed_rows_;
+  bool redraw_scheduled_ = false;
+  std::string shown_total_;
+  std::string shown_title_;
   bool save_failure_shown_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   SettingsValueWriter writer_;

@@ -107,6 +107,9 @@ class PostUpdates final : public QueueObserver {
     update.state = state;
     update.message = std::move(message);
     update.output_size = size;
+    if (state != JobState::converting && item->start_timestamp && item->end_timestamp) {
+      update.elapsed_seconds = std::chrono::duration<double>(*item->end_timestamp - *item->start_timestamp).count();
+    }
     post_(std::move(update));
   }
   std::map<const QueueItem*, std::string> job_ids_;

@@ -36,6 +36,7 @@ struct JobUpdate {
   std::optional<double> seconds_left;
   std::string message;  // failed: ffmpeg's reason
   std::optional<std::uintmax_t> output_size;
+  std::optional<double> elapsed_seconds;  // an end: how long the job took
 };
 
 // Runs one queue at a time. Window thread only; its callbacks run there too, posted

@@ -123,6 +123,7 @@ TEST_F(QueueWindowTest, ClipsFromAMultiSelectionAndAFolderRunTwoAtATime) {
   EXPECT_EQ(state_column(), (std::vector<std::string>{"Waiting", "Waiting", "Waiting"}));
   EXPECT_EQ(kept_states(), (std::vector<JobState>{JobState::waiting, JobState::waiting, JobState::waiting}));
   choose(Q::parallel_dropdown, "2");
+  window->flush_saves();
   EXPECT_EQ(read_parallel(load_settings(settings_file()).document()), 2);
 
   EXPECT_EQ(start_and_wait(), 2u);

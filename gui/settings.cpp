@@ -157,9 +157,12 @@ namespace {
 
 // The read-merge-write cycle of every save: under the lock file, the document in the
 // file with `apply` made to it, written whole through a temporary file. A file that is
-// no JSON object is backed up and `fallback` (with `apply` made to it) written instead.
-std::optional<std::string> write_merged_settings(const std::string& file, const json& fallback,
-                                                 const std::function<void(json&)>& apply, json& merged) {
+// no JSON object is backed up and `fallback()` (with `apply` made to it) written
+// instead. A file whose bytes are known->bytes is known->document without a parse;
+// `known` then holds what was written.
+std::optional<std::string> write_merged_settings(const std::string& file, const std::function<json()>& fallback,
+                                                 const std::function<void(json&)>& apply, json& merged,
+                                                 std::optional<KnownSettingsFile>* known = nullptr) {
   std::optional<std::string> error = make_parent_directories(file);
   std::optional<platform::FileLock> lock;
   if (!error) {
@@ -168,19 +171,34 @@ std::optional<std::string> write_merged_settings(const std::string& file, const 
     std::string ignored;
     lock = platform::FileLock::acquire(file + ".lock", LOCK_TIMEOUT_SECONDS, ignored);
   }
-  merged = fallback;
+  bool from_file = false;
   if (!error) {
     std::string bytes;
     const ReadResult read = read_whole_file(file, bytes);
-    std::optional<json> on_disk = read == ReadResult::read ? settings_document(bytes) : std::nullopt;
+    std::optional<json> on_disk;
+    if (read == ReadResult::read && known && *known && (*known)->bytes == bytes) {
+      on_disk = std::move((*known)->document);
+    } else if (read == ReadResult::read) {
+      on_disk = settings_document(bytes);
+    }
     if (on_disk) {
       merged = std::move(*on_disk);
       apply(merged);
+      from_file = true;
     } else if (read == ReadResult::read && !bytes.empty()) {
       error = back_up(file, bytes);
     }
   }
-  if (!error) error = platform::write_file_atomically(file, json_text(merged));
+  if (!from_file) merged = fallback();
+  std::string text;
+  if (!error) {
+    text = json_text(merged);
+    error = platform::write_file_atomically(file, text);
+  }
+  if (known) {
+    if (error) known->reset();
+    else *known = KnownSettingsFile{std::move(text), merged};
+  }
   return error;
 }
 
@@ -188,10 +206,12 @@ std::optional<std::string> write_merged_settings(const std::string& file, const 
 
 Result<void> save_settings(AppSettings& settings) {
   json merged;
-  const std::optional<std::string> error =
-      write_merged_settings(settings.file_, settings.document_, [&](json& document) {
+  const std::optional<std::string> error = write_merged_settings(
+      settings.file_, [&] { return settings.document_; },
+      [&](json& document) {
         for (const AppSettings::Change& change : settings.unsaved_changes_) change(document);
-      }, merged);
+      },
+      merged);
   if (error) {
     settings.last_save_error_ = *error;
     return failure(Error::of(Error::Kind::other, *error));
@@ -202,18 +222,26 @@ Result<void> save_settings(AppSettings& settings) {
   return {};
 }
 
-std::optional<std::string> save_settings_value(const std::string& file, std::string_view key,
-                                               const SettingsDocument& value, const SettingsDocument& fallback) {
-  json written = fallback;
-  written[std::string(key)] = value;
+std::optional<std::string> save_settings_values(const std::string& file, const SettingsValues& values,
+                                                const SettingsDocument& fallback,
+                                                std::optional<KnownSettingsFile>* known) {
+  const auto apply = [&](json& document) {
+    for (const auto& [key, value] : values) document[key] = value;
+  };
   json merged;
-  return write_merged_settings(file, written, [&](json& document) { document[std::string(key)] = value; }, merged);
+  return write_merged_settings(
+      file,
+      [&] {
+        json written = fallback;
+        apply(written);
+        return written;
+      },
+      apply, merged, known);
 }
 
-SettingsValueWriter::SettingsValueWriter(std::string file, std::string key, SettingsDocument fallback,
+SettingsValueWriter::SettingsValueWriter(std::string file, SettingsDocument fallback,
                                          std::function<void(const std::string&)> on_outcome)
     : file_(std::move(file)),
-      key_(std::move(key)),
       fallback_(std::move(fallback)),
       on_outcome_(std::move(on_outcome)),
       thread_([this] { write_handed_over(); }) {}
@@ -227,17 +255,20 @@ SettingsValueWriter::~SettingsValueWriter() {
   thread_.join();  // writes what is still handed over first
 }
 
-void SettingsValueWriter::hand_over(std::function<SettingsDocument()> value) {
+void SettingsValueWriter::hand_over(std::string_view key, std::function<SettingsDocument()> value) {
   {
     std::lock_guard lock(mutex_);
-    pending_ = std::move(value);  // an older value not yet written is passed over
+    const auto same = std::find_if(pending_.begin(), pending_.end(), [&](const auto& p) { return p.first == key; });
+    // An older value of the key not yet written is passed over.
+    if (same != pending_.end()) same->second = std::move(value);
+    else pending_.emplace_back(std::string(key), std::move(value));
   }
   changed_.notify_all();
 }
 
 void SettingsValueWriter::flush() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !pending_ && !writing_; });
+  changed_.wait(lock, [this] { return pending_.empty() && !writing_; });
 }
 
 std::size_t SettingsValueWriter::writes() const {
@@ -247,19 +278,25 @@ std::size_t SettingsValueWriter::writes() const {
 
 void SettingsValueWriter::write_handed_over() {
   std::optional<std::string> last_error;
+  // What this thread wrote last: the next write finds it unchanged, unless another
+  // window or process wrote meanwhile, and skips the parse.
+  std::optional<KnownSettingsFile> known;
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return pending_ || stopping_; });
-    if (!pending_) return;
-    const std::function<SettingsDocument()> make = std::move(pending_);
-    pending_ = nullptr;
+    changed_.wait(lock, [this] { return !pending_.empty() || stopping_; });
+    if (pending_.empty()) return;
+    const Pending round = std::move(pending_);
+    pending_.clear();
     writing_ = true;
     lock.unlock();
     std::optional<std::string> error;
     try {
-      error = save_settings_value(file_, key_, make(), fallback_);
+      SettingsValues values;
+      for (const auto& [key, make] : round) values.emplace_back(key, make());
+      error = save_settings_values(file_, values, fallback_, &known);
     } catch (const std::exception& failure) {
       error = failure.what();
+      known.reset();
     }
     // Only a change of outcome is told: a failure, and the first success after one.
     if (error != last_error && (error || last_error) && on_outcome_) on_outcome_(error.value_or(""));
@@ -286,15 +323,20 @@ std::optional<std::string> AppSettings::text(std::string_view key) const {
   return value->get<std::string>();
 }
 
+void AppSettings::change_surely(const Change& apply) {
+  apply(document_);
+  unsaved_changes_.push_back(apply);
+}
+
 void AppSettings::set_text(std::string_view key, const std::string& value) {
-  change([key = std::string(key), value](json& document) {
+  change_surely([key = std::string(key), value](json& document) {
     document[key] = value;
     return true;
   });
 }
 
 void AppSettings::set_value(std::string_view key, const SettingsDocument& value) {
-  change([key = std::string(key), value](json& document) {
+  change_surely([key = std::string(key), value](json& document) {
     document[key] = value;
     return true;
   });

@@ -126,6 +126,9 @@ class AppSettings {
   using Change = std::function<bool(SettingsDocument&)>;
   // Applies a change to the document in memory and keeps it for the next save.
   bool change(const Change& apply);
+  // The same for a change that cannot fail: made in place, without a copy of the
+  // document (which may hold a long queue).
+  void change_surely(const Change& apply);
 
   std::string file_;
   SettingsDocument document_;
@@ -152,44 +155,57 @@ AppSettings load_settings(std::string file);
 // next save tries again. Prints nothing.
 Result<void> save_settings(AppSettings& settings);
 
-// Sets one top-level key of the settings file to `value`, merged as save_settings
+// Top-level keys and the values to set them to, in the order they are set.
+using SettingsValues = std::vector<std::pair<std::string, SettingsDocument>>;
+
+// The bytes a settings file was last seen to hold and the document they hold, so that
+// a save that finds them unchanged need not parse them again.
+struct KnownSettingsFile {
+  std::string bytes;
+  SettingsDocument document;
+};
+
+// Sets top-level keys of the settings file to `values`, merged as save_settings
 // merges: under the lock file, into what the file holds now, written whole through a
 // temporary file and a rename. A missing or damaged file (backed up as save_settings
-// does) gives way to `fallback` with the key set. Gives the reason of a failure.
-std::optional<std::string> save_settings_value(const std::string& file, std::string_view key,
-                                               const SettingsDocument& value, const SettingsDocument& fallback);
+// does) gives way to `fallback` with the keys set. With `known`, a file whose bytes are
+// known.bytes is taken as known.document unparsed, and `known` is set to what was
+// written (cleared on a failure). Gives the reason of a failure.
+std::optional<std::string> save_settings_values(const std::string& file, const SettingsValues& values,
+                                                const SettingsDocument& fallback,
+                                                std::optional<KnownSettingsFile>* known = nullptr);
 
-// Keeps one top-level key of a settings file up to date from a thread of its own, so
-// that the thread that changes the value never waits for the disk. hand_over gives
-// the newest value as a call that makes it (run on the writer's thread); a value not
-// yet written when a newer one comes is passed over. Each value is written with
-// save_settings_value as soon as the previous write ends. `on_outcome` runs on the
+// Keeps top-level keys of a settings file up to date from a thread of its own, so that
+// the thread that changes them never waits for the disk. hand_over gives a key's newest
+// value as a call that makes it (run on the writer's thread); a value not yet written
+// when a newer one of the same key comes is passed over (the last wins), and values of
+// other keys handed over meanwhile are written with it. Each round is written with
+// save_settings_values as soon as the previous write ends. `on_outcome` runs on the
 // writer's thread when a write fails (with the reason) and when one succeeds after a
 // failure (with ""). Destroying the writer writes what is handed over first.
 class SettingsValueWriter {
  public:
-  SettingsValueWriter(std::string file, std::string key, SettingsDocument fallback,
-                      std::function<void(const std::string&)> on_outcome);
+  SettingsValueWriter(std::string file, SettingsDocument fallback, std::function<void(const std::string&)> on_outcome);
   ~SettingsValueWriter();
   SettingsValueWriter(const SettingsValueWriter&) = delete;
   SettingsValueWriter& operator=(const SettingsValueWriter&) = delete;
 
-  void hand_over(std::function<SettingsDocument()> value);
+  void hand_over(std::string_view key, std::function<SettingsDocument()> value);
   // Waits until every value handed over is written (or its write has failed).
   void flush();
   // How many writes have been made.
   std::size_t writes() const;
 
  private:
+  using Pending = std::vector<std::pair<std::string, std::function<SettingsDocument()>>>;
   void write_handed_over();
 
   const std::string file_;
-  const std::string key_;
   const SettingsDocument fallback_;
   const std::function<void(const std::string&)> on_outcome_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::function<SettingsDocument()> pending_;
+  Pending pending_;
   bool writing_ = false;
   bool stopping_ = false;
   std::size_t writes_ = 0;

@@ -431,15 +431,15 @@ TEST(SettingsValueWriter, WritesTheLastValueMergedWithTheRest) {
   window.set_text(LAST_FORMAT, "GIF");
   ASSERT_TRUE(save_settings(window));
   {
-    SettingsValueWriter writer(file, "list", window.document(), nullptr);
-    for (int i = 1; i <= 200; ++i) writer.hand_over([i] { return json(i); });
+    SettingsValueWriter writer(file, window.document(), nullptr);
+    for (int i = 1; i <= 200; ++i) writer.hand_over("list", [i] { return json(i); });
     writer.flush();
     EXPECT_EQ(load_settings(file).document().at("list"), 200);
     EXPECT_LT(writer.writes(), 200u);  // the values handed over meanwhile were passed over
     // A save of the window's own change keeps what the writer wrote.
     window.set_text(LAST_PROFILE, "Fast H.264");
     ASSERT_TRUE(save_settings(window));
-    writer.hand_over([] { return json("last"); });
+    writer.hand_over("list", [] { return json("last"); });
   }  // the writer's end writes what is left
   const AppSettings read = load_settings(file);
   EXPECT_EQ(read.document().at("list"), "last");
@@ -453,16 +453,16 @@ TEST(SettingsValueWriter, TellsAFailureOnceAndTheRecovery) {
   const std::string file = (dir.path() / "parent" / "settings.json").string();
   std::mutex mutex;
   std::vector<std::string> told;
-  SettingsValueWriter writer(file, "list", default_settings(), [&](const std::string& error) {
+  SettingsValueWriter writer(file, default_settings(), [&](const std::string& error) {
     std::lock_guard lock(mutex);
     told.push_back(error);
   });
   for (int i = 0; i < 3; ++i) {
-    writer.hand_over([] { return json::array(); });
+    writer.hand_over("list", [] { return json::array(); });
     writer.flush();
   }
   std::filesystem::remove(dir.path() / "parent");
-  writer.hand_over([] { return json::array({1}); });
+  writer.hand_over("list", [] { return json::array({1}); });
   writer.flush();
   std::lock_guard lock(mutex);
   ASSERT_EQ(told.size(), 2u);
