@@ -74,13 +74,21 @@ bool inside(const std::string& widget, const std::string& ancestor) {
 // Pixels one wheel step scrolls, at 96 DPI.
 constexpr double WHEEL_STEP_PIXELS = 40.0;
 
+// What the choices' writer puts in place of a missing or damaged settings file: the
+// document as loaded, without the queue, whose own writer keeps it (a copy as loaded
+// would bring finished jobs back as waiting).
+SettingsDocument choices_fallback(SettingsDocument document) {
+  document.erase(std::string(QUEUE_JOBS));
+  return document;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(tk::TkSession& tk, tk::Dialogs& dialogs, std::string settings_file)
     : tk_(tk),
       dialogs_(dialogs),
       app_settings_(load_settings(std::move(settings_file))),
-      choices_writer_(app_settings_.file(), app_settings_.document(),
+      choices_writer_(app_settings_.file(), choices_fallback(app_settings_.document()),
                       [poster = tk.poster(), alive = alive_, this](const std::string& error) {
                         poster.post([alive, this, error] {
                           if (*alive) on_choices_save_outcome(error);

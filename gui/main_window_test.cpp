@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/file_lock.hpp"
 #include "testing/program_sandbox.hpp"
 #include "gui/tk/scripted_dialogs.hpp"
 #include "testing/xvfb_display.hpp"
@@ -254,6 +255,31 @@ TEST_F(MainWindowTest, RememberedChoicesMissingOrUnknownStartTheWindowAsDescribe
     EXPECT_EQ(state(W::edit_profile_btn), c.edit_state);
     EXPECT_EQ(settings_keys(), c.keys_after);
   }
+}
+
+// A format and a profile chosen while another program holds the settings file's lock:
+// the window goes on at once and its writer saves them when the lock is free; the
+// geometry of a window that closes is in the file when the close returns.
+TEST_F(MainWindowTest, ChoicesAreSavedOffTheWindowsThreadAndTheLastOneWins) {
+  start();
+  EXPECT_EQ(settings()["last_format"], "MP4");
+  std::string error;
+  auto lock = platform::FileLock::acquire(settings_file().string() + ".lock", 1.0, error);
+  ASSERT_TRUE(lock) << error;
+  choose(W::format_dropdown, "WebM");
+  choose(W::format_dropdown, "MKV");
+  choose(W::profile_dropdown, "Balanced H.264");
+  EXPECT_EQ(var(V::format_var), "MKV");
+  // The writer waits for the lock: nothing of it is in the file yet.
+  EXPECT_EQ(ordered_json::parse(ostrimo::testing::read_file(settings_file()))["last_format"], "MP4");
+  lock.reset();
+  EXPECT_EQ(settings()["last_format"], "MKV");
+  EXPECT_EQ(settings()["last_profile"], "Balanced H.264");
+
+  session->must({"wm", "geometry", ".", "640x700+12+34"});
+  session->update();
+  session->must({"close_window"});  // what the window manager's close button runs
+  EXPECT_EQ(ordered_json::parse(ostrimo::testing::read_file(settings_file()))["window_geometry"], "640x700+12+34");
 }
 
 }  // namespace

@@ -78,6 +78,18 @@ class QueueWindowTest : public ::testing::Test {
     EXPECT_FALSE(panel().running()) << "the queue never ended";
     return most;
   }
+  // Serves events until `reached` holds (or 20 s have gone); gives whether it held.
+  template <typename Reached>
+  bool serve_until(Reached reached) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!reached() && std::chrono::steady_clock::now() < deadline) {
+      session->update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return reached();
+  }
+  std::string row_state(const std::string& id) { return session->must({Q::rows, "set", id, "state"}); }
+  std::string button_state(const char* button) { return session->must({button, "cget", "-state"}); }
   std::vector<std::string> state_column() {
     std::vector<std::string> states;
     for (const QueueJob& job : panel().jobs()) {
@@ -386,6 +398,63 @@ TEST_F(QueueWindowTest, DroppedFilesFillTheInputOrJoinTheQueue) {
   EXPECT_EQ(panel().jobs()[1].output, "c [1]_converted.mp4");
   EXPECT_EQ(drop(*session, {first}), "copy");  // the queue is not empty now: it joins it
   EXPECT_EQ(panel().jobs().size(), 3u);
+}
+
+// While a row converts, Remove and Retry are disabled for it (and Move for the whole
+// run); they come back when it ends. The total line tells the whole queue's time left
+// from the start: the converting job's own and the waiting job's estimate.
+TEST_F(QueueWindowTest, ARunningRowCannotBeRemovedRetriedOrMovedAndTheTotalCountsTheWholeQueue) {
+  ostrimo::testing::ProgramSandbox tools(std::vector<std::string>{});
+  tools.script("ffmpeg", {{"stdout", "frame=25 fps=25 time=00:00:01.00 bitrate=800kbits/s speed=1x\r"},
+                          {"sleep_ms", 1500}});
+  platform::set_environment_variable("PATH", tools.search_path);
+  sandbox.write("media/a.mp4", "x");
+  sandbox.write("media/b.mp4", "x");
+  add_whole_media_folder();
+  ASSERT_EQ(panel().jobs().size(), 2u);
+  const std::string first = panel().jobs()[0].id;
+  const std::string second = panel().jobs()[1].id;
+  choose(Q::parallel_dropdown, "1");
+  session->must({Q::start_button, "invoke"});
+
+  ASSERT_TRUE(serve_until([&] { return row_state(first).starts_with("Converting"); })) << row_state(first);
+  session->must({Q::rows, "selection", "set", first});
+  session->update();
+  for (const char* button : {Q::remove_button, Q::retry_button, Q::up_button, Q::down_button}) {
+    EXPECT_EQ(button_state(button), "disabled") << button;
+  }
+  session->must({Q::remove_button, "invoke"});
+  EXPECT_EQ(panel().jobs().size(), 2u);
+  const std::string total = session->must({Q::total_label, "cget", "-text"});
+  EXPECT_TRUE(total.starts_with("Done 0 \u00b7 Failed 0 \u00b7 Left 2 \u00b7 Time left ")) << total;
+  EXPECT_EQ(total.find("--:--"), std::string::npos) << total;
+
+  // The waiting row can go; the converting one's buttons stay off.
+  session->must({Q::rows, "selection", "set", second});
+  session->update();
+  EXPECT_EQ(button_state(Q::remove_button), "normal");
+  EXPECT_EQ(button_state(Q::retry_button), "normal");
+
+  // The first ends while the second converts: its row's buttons are back, Move waits
+  // for the run's end.
+  ASSERT_TRUE(serve_until([&] { return row_state(second).starts_with("Converting"); })) << row_state(second);
+  session->must({Q::rows, "selection", "set", first});
+  session->update();
+  EXPECT_TRUE(row_state(first).starts_with("Done")) << row_state(first);
+  EXPECT_EQ(button_state(Q::remove_button), "normal");
+  EXPECT_EQ(button_state(Q::retry_button), "normal");
+  EXPECT_EQ(button_state(Q::up_button), "disabled");
+  session->must({Q::rows, "selection", "set", second});
+  session->update();
+  EXPECT_EQ(button_state(Q::remove_button), "disabled");
+
+  ASSERT_TRUE(serve_until([&] { return !panel().running(); }));
+  session->update();
+  EXPECT_TRUE(row_state(second).starts_with("Done")) << row_state(second);
+  for (const char* button : {Q::remove_button, Q::retry_button, Q::up_button, Q::down_button}) {
+    EXPECT_EQ(button_state(button), "normal") << button;
+  }
+  EXPECT_EQ(session->must({Q::total_label, "cget", "-text"}), "Done 2 \u00b7 Failed 0 \u00b7 Left 0");
 }
 
 }  // namespace

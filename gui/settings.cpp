@@ -1,6 +1,7 @@
 #include "gui/settings.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <unordered_map>
 
@@ -67,6 +68,9 @@ std::optional<std::string> back_up(const std::string& file, const std::string& b
   if (path_exists(backup)) return std::nullopt;
   return platform::write_file_atomically(backup, bytes);
 }
+
+// The least time from the start of one background write to the start of the next.
+constexpr auto LEAST_WRITE_INTERVAL = std::chrono::milliseconds(250);
 
 // How long a save waits for another window's save before it goes ahead unlocked.
 constexpr double LOCK_TIMEOUT_SECONDS = 2.0;
@@ -268,7 +272,10 @@ void SettingsValueWriter::hand_over(std::string_view key, std::function<Settings
 
 void SettingsValueWriter::flush() {
   std::unique_lock lock(mutex_);
+  ++waiting_;
+  changed_.notify_all();
   changed_.wait(lock, [this] { return pending_.empty() && !writing_; });
+  --waiting_;
 }
 
 std::size_t SettingsValueWriter::writes() const {
@@ -281,10 +288,15 @@ void SettingsValueWriter::write_handed_over() {
   // What this thread wrote last: the next write finds it unchanged, unless another
   // window or process wrote meanwhile, and skips the parse.
   std::optional<KnownSettingsFile> known;
+  std::chrono::steady_clock::time_point last_start{};
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return !pending_.empty() || stopping_; });
     if (pending_.empty()) return;
+    // A change after a quiet time is written at once; a stream of them is gathered
+    // into a few writes a second, unless someone waits for them.
+    changed_.wait_until(lock, last_start + LEAST_WRITE_INTERVAL, [this] { return stopping_ || waiting_ > 0; });
+    last_start = std::chrono::steady_clock::now();
     const Pending round = std::move(pending_);
     pending_.clear();
     writing_ = true;

@@ -180,7 +180,9 @@ std::optional<std::string> save_settings_values(const std::string& file, const S
 // value as a call that makes it (run on the writer's thread); a value not yet written
 // when a newer one of the same key comes is passed over (the last wins), and values of
 // other keys handed over meanwhile are written with it. Each round is written with
-// save_settings_values as soon as the previous write ends. `on_outcome` runs on the
+// save_settings_values as soon as the previous write ends, but a quarter of a second
+// at least after the previous one began, unless flush() waits for it: a stream of
+// changes costs a few writes a second. `on_outcome` runs on the
 // writer's thread when a write fails (with the reason) and when one succeeds after a
 // failure (with ""). Destroying the writer writes what is handed over first.
 class SettingsValueWriter {
@@ -208,6 +210,7 @@ class SettingsValueWriter {
   Pending pending_;
   bool writing_ = false;
   bool stopping_ = false;
+  int waiting_ = 0;  // threads in flush()
   std::size_t writes_ = 0;
   std::thread thread_;  // last: starts when the rest is there
 };

@@ -472,5 +472,31 @@ TEST(SettingsValueWriter, TellsAFailureOnceAndTheRecovery) {
   EXPECT_EQ(load_settings(file).text(LAST_FORMAT), "MP4");
 }
 
+// Several keys handed over to one writer: each key's last value is written, none is
+// passed over for another's, and a file that has gone is made anew from the fallback.
+TEST(SettingsValueWriter, EachKeyKeepsItsLastValue) {
+  TempDir dir;
+  const std::string file = (dir.path() / "settings.json").string();
+  {
+    SettingsValueWriter writer(file, default_settings(), nullptr);
+    for (int i = 1; i <= 50; ++i) {
+      writer.hand_over(LAST_FORMAT, [i] { return json(i % 2 ? "GIF" : "MKV"); });
+      writer.hand_over("list", [i] { return json(i); });
+    }
+    writer.hand_over(LAST_PATH, [] { return json("/media"); });
+    writer.flush();
+    const AppSettings read = load_settings(file);
+    EXPECT_EQ(read.text(LAST_FORMAT), "MKV");
+    EXPECT_EQ(read.document().at("list"), 50);
+    EXPECT_EQ(read.text(LAST_PATH), "/media");
+    EXPECT_EQ(read.text(LAST_PROFILE), "Balanced H.264");  // from the fallback
+    std::filesystem::remove(file);
+    writer.hand_over(LAST_PROFILE, [] { return json("Fast H.264"); });
+  }  // the writer's end writes what is left
+  const AppSettings read = load_settings(file);
+  EXPECT_EQ(read.text(LAST_PROFILE), "Fast H.264");
+  EXPECT_EQ(read.text(LAST_FORMAT), "MP4");  // the fallback's: the file was gone
+}
+
 }  // namespace
 }  // namespace ostrimo::gui
