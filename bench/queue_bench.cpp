@@ -9,6 +9,8 @@
 //   queue_bench real N P          N copies of a small generated clip (320x240, 2 s) on
 //                                 the real ffmpeg, "Fast H.264", P at a time: wall time
 #include <algorithm>
+#include <ctime>
+#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,23 +42,48 @@ double resident_mb() {
   return 0;
 }
 
-// The longest gap between two runs of a 1 ms timer while `busy` holds.
-template <typename Busy>
-double longest_gap_ms(gui::tk::TkSession& tk, Busy busy) {
+// The processor time this thread has used, in ms.
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The gaps between the runs of a 1 ms timer while `busy` holds, and the processor time
+// the window's thread took meanwhile (which the machine's load does not stretch).
+struct Gaps {
   double longest = 0;
+  double p99 = 0;
+  std::size_t over_20ms = 0;
+  double window_cpu_ms = 0;
+};
+
+template <typename Busy>
+Gaps event_loop_gaps(gui::tk::TkSession& tk, Busy busy) {
+  std::vector<double> gaps;
   auto last = Clock::now();
   tk.define_command("tick", [&] {
     const auto now = Clock::now();
-    longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+    gaps.push_back(std::chrono::duration<double, std::milli>(now - last).count());
     last = now;
     tk.must({"after", "1", "tick"});
   });
   tk.must({"after", "1", "tick"});
   last = Clock::now();
+  const double cpu_start = thread_cpu_ms();
   while (busy()) tk.serve_one_event();
+  Gaps result;
+  result.window_cpu_ms = thread_cpu_ms() - cpu_start;
   tk.must({"after", "cancel", "tick"});
-  return longest;
+  if (gaps.empty()) return result;
+  std::sort(gaps.begin(), gaps.end());
+  result.longest = gaps.back();
+  result.p99 = gaps[gaps.size() * 99 / 100];
+  result.over_20ms = static_cast<std::size_t>(std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 20; }));
+  return result;
 }
+
+double longest_gap_ms(gui::tk::TkSession& tk, const std::function<bool()>& busy) { return event_loop_gaps(tk, busy).longest; }
 
 void keep_jobs(const std::string& settings_file, const fs::path& folder, int count) {
   gui::AppSettings settings = gui::load_settings(settings_file);
@@ -162,13 +189,15 @@ int main(int argc, char** argv) {
   tk.update();
   const auto start = Clock::now();
   tk.must({gui::QueueWidgets::start_button, "invoke"});
-  const double gap = longest_gap_ms(tk, [&] { return window.queue_panel().running(); });
+  const Gaps gaps = event_loop_gaps(tk, [&] { return window.queue_panel().running(); });
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const auto& jobs = window.queue_panel().jobs();
   const auto done = std::count_if(jobs.begin(), jobs.end(), [](const gui::QueueJob& job) {
     return job.state == gui::JobState::done;
   });
-  std::printf("%s: %d jobs, %d at a time: %.2f s, %ld done, longest event-loop gap %.2f ms\n", mode.c_str(), count,
-              parallel, seconds, static_cast<long>(done), gap);
+  std::printf("%s: %d jobs, %d at a time: %.2f s, %ld done, longest event-loop gap %.2f ms, p99 %.2f ms, %zu gaps "
+              "over 20 ms, window thread's processor time %.0f ms\n",
+              mode.c_str(), count, parallel, seconds, static_cast<long>(done), gaps.longest, gaps.p99, gaps.over_20ms,
+              gaps.window_cpu_ms);
   return 0;
 }
