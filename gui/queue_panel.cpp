@@ -68,6 +68,7 @@ QueuePanel::QueuePanel(QueueHost& host)
 
 QueuePanel::~QueuePanel() {
   *alive_ = false;
+  if (ends_unkept_) keep();  // the writer's end writes it
   if (redraw_scheduled_) tk().call({"after", "cancel", REDRAW_COMMAND});
 }
 
@@ -185,6 +186,7 @@ void QueuePanel::show_changes() {
     if (const QueueJob* job = find_job(id)) show_row(*job);
   }
   changed_rows_.clear();
+  if (ends_unkept_) keep();
   show_total();
   std::string title = "Ostrimo";
   if (running()) {
@@ -215,6 +217,7 @@ QueueJob* QueuePanel::find_job(const std::string& job_id) {
 }
 
 void QueuePanel::keep() {
+  ends_unkept_ = false;
   // A copy of the plain jobs is cheap; their document is made on the writer's thread.
   writer_.hand_over(QUEUE_JOBS, [jobs = jobs_] { return queue_value(jobs); });
 }
@@ -477,6 +480,7 @@ void QueuePanel::close() {
   cancel_queue();
   // What the run posted before it ended (a job done, the rest cancelled) still counts.
   tk().update();
+  if (ends_unkept_) keep();
   writer_.flush();
 }
 
@@ -498,11 +502,12 @@ void QueuePanel::on_update(const JobUpdate& update) {
     job->output_size = update.output_size;
     learn_pace(*job, update);
   }
-  // The model follows at once; the row, the total and the title at the next redraw.
+  // The model follows at once; the row, the total and the title at the next redraw,
+  // and a job's end is kept then too (the ends of that time in one copy of the queue),
+  // so that a window that goes next never converts it again; a start is not kept: a
+  // job kept converting is read back as waiting anyway.
   mark_changed(job->id);
-  // A job's end is kept at once, so that a window that goes next never converts it
-  // again; a start is not: a job kept converting is read back as waiting anyway.
-  if (state_changed && update.state != JobState::converting) keep();
+  if (state_changed && update.state != JobState::converting) ends_unkept_ = true;
 }
 
 void QueuePanel::learn_pace(const QueueJob& job, const JobUpdate& end) {

@@ -141,6 +141,7 @@ class QueuePanel {
   int run_parallel_ = 1;
   std::vector<std::string> changed_rows_;
   bool redraw_scheduled_ = false;
+  bool ends_unkept_ = false;  // jobs have ended since the queue was last handed to the writer
   std::string shown_total_;
   std::string shown_title_;
   bool save_failure_shown_ = false;
