@@ -282,5 +282,25 @@ TEST_F(MainWindowTest, ChoicesAreSavedOffTheWindowsThreadAndTheLastOneWins) {
   EXPECT_EQ(ordered_json::parse(ostrimo::testing::read_file(settings_file()))["window_geometry"], "640x700+12+34");
 }
 
+// Choices that cannot be saved (a file stands where the settings folder should be): the
+// window says so once, when the writer finds it, not at every change; it keeps working.
+TEST_F(MainWindowTest, AChoiceThatCannotBeSavedIsReportedOnce) {
+  files.write("blocked", "a file, not a folder");
+  window = std::make_unique<MainWindow>(*session, dialogs, (files.path() / "blocked" / "settings.json").string());
+  choose(W::format_dropdown, "WebM");
+  choose(W::format_dropdown, "MKV");
+  window->flush_saves();
+  session->update();
+  choose(W::format_dropdown, "GIF");
+  window->flush_saves();
+  session->update();
+  const auto shown = dialogs.take_shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, "warning");
+  EXPECT_EQ(shown[0].title, "Settings Not Saved");
+  EXPECT_TRUE(shown[0].message.starts_with("Could not save settings: ")) << shown[0].message;
+  EXPECT_EQ(var(V::format_var), "GIF");
+}
+
 }  // namespace
 }  // namespace ostrimo::gui
