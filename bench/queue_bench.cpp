@@ -189,6 +189,7 @@ int main(int argc, char** argv) {
   tk.update();
   const auto start = Clock::now();
   tk.must({gui::QueueWidgets::start_button, "invoke"});
+  const double start_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   const Gaps gaps = event_loop_gaps(tk, [&] { return window.queue_panel().running(); });
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const auto& jobs = window.queue_panel().jobs();
@@ -196,8 +197,8 @@ int main(int argc, char** argv) {
     return job.state == gui::JobState::done;
   });
   std::printf("%s: %d jobs, %d at a time: %.2f s, %ld done, longest event-loop gap %.2f ms, p99 %.2f ms, %zu gaps "
-              "over 20 ms, window thread's processor time %.0f ms\n",
+              "over 20 ms, window thread's processor time %.0f ms; Start Queue took %.1f ms\n",
               mode.c_str(), count, parallel, seconds, static_cast<long>(done), gaps.longest, gaps.p99, gaps.over_20ms,
-              gaps.window_cpu_ms);
+              gaps.window_cpu_ms, start_ms);
   return 0;
 }
