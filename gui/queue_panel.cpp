@@ -218,6 +218,7 @@ QueueJob* QueuePanel::find_job(const std::string& job_id) {
 
 void QueuePanel::keep() {
   ends_unkept_ = false;
+  last_kept_ = std::chrono::steady_clock::now();
   // A copy of the plain jobs is cheap; their document is made on the writer's thread.
   writer_.hand_over(QUEUE_JOBS, [jobs = jobs_] { return queue_value(jobs); });
 }
@@ -502,12 +503,16 @@ void QueuePanel::on_update(const JobUpdate& update) {
     job->output_size = update.output_size;
     learn_pace(*job, update);
   }
-  // The model follows at once; the row, the total and the title at the next redraw,
-  // and a job's end is kept then too (the ends of that time in one copy of the queue),
-  // so that a window that goes next never converts it again; a start is not kept: a
-  // job kept converting is read back as waiting anyway.
+  // The model follows at once; the row, the total and the title at the next redraw.
+  // A job's end is kept so that a window that goes next never converts it again: at
+  // once after a quiet spell (the writer then writes it at once too), and when ends
+  // come thick and fast, at the next redraw, the ends of that time in one copy of the
+  // queue. A start is not kept: a job kept converting is read back as waiting anyway.
   mark_changed(job->id);
-  if (state_changed && update.state != JobState::converting) ends_unkept_ = true;
+  if (state_changed && update.state != JobState::converting) {
+    ends_unkept_ = true;
+    if (std::chrono::steady_clock::now() - last_kept_ >= std::chrono::milliseconds(QUEUE_REDRAW_MS)) keep();
+  }
 }
 
 void QueuePanel::learn_pace(const QueueJob& job, const JobUpdate& end) {

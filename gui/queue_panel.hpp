@@ -7,6 +7,7 @@
 // Everything here runs on the window's thread.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -142,6 +143,7 @@ class QueuePanel {
   std::vector<std::string> changed_rows_;
   bool redraw_scheduled_ = false;
   bool ends_unkept_ = false;  // jobs have ended since the queue was last handed to the writer
+  std::chrono::steady_clock::time_point last_kept_{};  // when the queue was last handed over
   std::string shown_total_;
   std::string shown_title_;
   bool save_failure_shown_ = false;
