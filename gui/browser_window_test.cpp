@@ -58,8 +58,8 @@ TEST_F(BrowserInWindowTest, TheFolderShownIsRememberedAndAChosenFileProposesTheO
 
   tk.must({browser.file_list, "selection", "set", "0"});
   tk.must({browser.select_button, "invoke"});
-  EXPECT_EQ(tk.get_var(V::filename), (home.path() / "Trip (part 2).mp4").string());
-  EXPECT_EQ(tk.get_var(V::output_filename_var), "Trip (part 2)_converted.mp4");
+  EXPECT_EQ(tk.read_var(V::filename), (home.path() / "Trip (part 2).mp4").string());
+  EXPECT_EQ(tk.read_var(V::output_filename_var), "Trip (part 2)_converted.mp4");
 
   tk.must({browser.folder_list, "selection", "set", "0"});
   tk.must({"eval", tk.must({"bind", browser.folder_list, "<Double-Button-1>"})});
@@ -84,7 +84,7 @@ TEST_F(BrowserInWindowTest, AFolderThatCannotBeReadAndTheRootAreRememberedAllThe
 
   tk.must({browser.drives_button, "invoke"});
   EXPECT_EQ(last_path(), "/");
-  EXPECT_EQ(tk.get_var(browser.path_var), "/");
+  EXPECT_EQ(tk.read_var(browser.path_var), "/");
 }
 
 }  // namespace

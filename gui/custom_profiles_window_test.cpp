@@ -50,7 +50,7 @@ class CustomProfilesInWindow : public ::testing::Test {
     ASSERT_NE(index, "-1") << entry << " is not offered by " << dropdown;
     session->must({dropdown, "current", index});
   }
-  std::string var(const char* variable) { return session->get_var(variable); }
+  std::string var(const char* variable) { return session->read_var(variable); }
   std::string state(const char* widget) { return session->must({widget, "cget", "-state"}); }
   std::vector<std::string> picker_values(const char* widget) {
     const std::string values = session->must({widget, "cget", "-values"});

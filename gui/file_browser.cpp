@@ -181,7 +181,7 @@ void FileBrowser::set_path(const std::string& path) {
 }
 
 void FileBrowser::navigate_to_path() {
-  std::string typed = host_.tk.get_var(path_var);
+  std::string typed = host_.tk.read_var(path_var);
   // The field shows names that are not UTF-8 readably; unchanged, it still means the
   // folder shown.
   if (typed == readable_utf8(current_path_)) typed = current_path_;

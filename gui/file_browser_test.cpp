@@ -76,7 +76,7 @@ class FileBrowserTest : public ::testing::Test {
     for (int i = 0; i < size; ++i) out.push_back(tk->must({list, "get", std::to_string(i)}));
     return out;
   }
-  std::string path_field() { return tk->get_var(browser->path_var); }
+  std::string path_field() { return tk->read_var(browser->path_var); }
   std::string count_label() { return tk->must({browser->file_count_label, "cget", "-text"}); }
 
   // A person's double-click on a row: two presses of button 1 on it; the list's own
@@ -156,7 +156,7 @@ TEST_F(FileBrowserTest, ListsAFolderAndSelectsFilesByTheirOwnPaths) {
     }
     ASSERT_EQ(selected.size(), i + 1);
     EXPECT_EQ(selected.back(), join_path(d.string(), files[i]));
-    EXPECT_EQ(tk->get_var("filename"), join_path(d.string(), files[i]));
+    EXPECT_EQ(tk->read_var("filename"), join_path(d.string(), files[i]));
   }
 
   // Two rows selected: the upper one counts. None: nothing happens.

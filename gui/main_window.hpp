@@ -181,7 +181,7 @@ class MainWindow final : public CustomProfileHost, public ConversionView, public
   void build_convert_button();
   void build_summary_line();
   void set_state(const char* widget, const char* state);
-  std::string get(const char* variable) { return tk_.get_var(variable); }
+  std::string get(const char* variable) { return tk_.read_var(variable); }
   void set(const char* variable, const std::string& value) { tk_.set_var(variable, value); }
 
   tk::TkSession& tk_;

@@ -54,7 +54,7 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_NE(index, "-1") << entry << " is not offered by " << dropdown;
     session->must({dropdown, "current", index});
   }
-  std::string var(const char* name) { return session->get_var(name); }
+  std::string var(const char* name) { return session->read_var(name); }
   std::vector<std::string> fields() {
     return {var(V::video_codec_var), var(V::crf_var), var(V::preset_var), var(V::audio_codec_var),
             var(V::audio_bitrate_var)};

@@ -134,7 +134,7 @@ void QueuePanel::build() {
              "-state", "readonly", "-width", "5"});
   tk().must({"pack", Q::parallel_dropdown, "-side", "left", "-padx", "4 10"});
   tk().trace_writes(PARALLEL_VAR, [this] {
-    const std::string chosen = tk().get_var(PARALLEL_VAR);
+    const std::string chosen = tk().read_var(PARALLEL_VAR);
     const std::optional<int> count = chosen == "auto" ? std::nullopt : std::optional<int>(std::max(1, std::atoi(chosen.c_str())));
     host_.remember_choice(QUEUE_PARALLEL, parallel_value(count));
   });
@@ -330,7 +330,7 @@ void QueuePanel::retry_selected() {
 }
 
 int QueuePanel::parallel_count() {
-  const std::string chosen = tk().get_var(PARALLEL_VAR);
+  const std::string chosen = tk().read_var(PARALLEL_VAR);
   if (chosen != "auto") return std::max(1, std::atoi(chosen.c_str()));
   // Only the video codec decides; the records point into the jobs.
   std::vector<CatalogueRecord> records;

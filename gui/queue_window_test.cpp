@@ -388,7 +388,7 @@ TEST_F(QueueWindowTest, DroppedFilesFillTheInputOrJoinTheQueue) {
   sandbox.write("media/more/notes.txt", "x");
   const std::string first = (media / "first clip.mov").string();
   EXPECT_EQ(drop(*session, {first}), "copy");
-  EXPECT_EQ(session->get_var(V::filename), first);
+  EXPECT_EQ(session->read_var(V::filename), first);
   EXPECT_TRUE(panel().jobs().empty());
 
   EXPECT_EQ(drop(*session, {first, (media / "more").string()}), "copy");

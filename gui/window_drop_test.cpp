@@ -74,7 +74,7 @@ TEST_F(WindowDropTest, AClipAndAFolderDroppedFromAnotherProgramLand) {
   const std::string first = (media / "first clip.mp4").string();
 
   ASSERT_EQ(drop(WindowWidgets::filename_entry, {first}), "");
-  EXPECT_EQ(session->get_var(WindowVariables::filename), first);
+  EXPECT_EQ(session->read_var(WindowVariables::filename), first);
   EXPECT_TRUE(window->queue_panel().jobs().empty());
 
   ASSERT_EQ(drop(QueueWidgets::rows, {first, (media / "more").string()}), "");
@@ -105,7 +105,7 @@ TEST_F(WindowDropTest, WidgetsMadeAfterTheWindowOpenedTakeDrops) {
   for (const auto& file : files) fs::copy_file(clip, file);
 
   ASSERT_EQ(drop(note, {files[0]}), "");
-  EXPECT_EQ(session->get_var(WindowVariables::filename), files[0]);
+  EXPECT_EQ(session->read_var(WindowVariables::filename), files[0]);
   ASSERT_EQ(drop(panel, files), "");
   EXPECT_EQ(window->queue_panel().jobs().size(), 2u);
 

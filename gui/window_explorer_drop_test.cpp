@@ -62,8 +62,8 @@ TEST_F(WindowExplorerDropTest, FilesDroppedFromExplorerFillTheInputOrJoinTheQueu
   const std::string first = path_text("media/Übung 日本 clip.mp4");
   const auto& jobs = window->queue_panel().jobs();
 
-  ASSERT_EQ(drop({first}, [&] { return !session->get_var(WindowVariables::filename).empty(); }), "");
-  EXPECT_EQ(session->get_var(WindowVariables::filename), first);
+  ASSERT_EQ(drop({first}, [&] { return !session->read_var(WindowVariables::filename).empty(); }), "");
+  EXPECT_EQ(session->read_var(WindowVariables::filename), first);
   EXPECT_TRUE(jobs.empty());
 
   ASSERT_EQ(drop({first, path_text("media/more")}, [&] { return !jobs.empty(); }), "");
@@ -81,8 +81,8 @@ TEST_F(WindowExplorerDropTest, TheWindowMadeAnewTakesDropsToo) {
   session->must({"wm", "attributes", ".", "-toolwindow", "1"});
   session->update();
   EXPECT_NE(frame(), before);
-  ASSERT_EQ(drop({path_text("a.mp4")}, [&] { return !session->get_var(WindowVariables::filename).empty(); }), "");
-  EXPECT_EQ(session->get_var(WindowVariables::filename), path_text("a.mp4"));
+  ASSERT_EQ(drop({path_text("a.mp4")}, [&] { return !session->read_var(WindowVariables::filename).empty(); }), "");
+  EXPECT_EQ(session->read_var(WindowVariables::filename), path_text("a.mp4"));
 }
 
 // --version says the Windows program takes drops, with no tkdnd to ask about.

@@ -488,7 +488,7 @@ TEST_F(WindowRunnerTest, ARealConversionOfAnOddSizedClipMovesTheBarAndSaysTheCop
 // the one bar.
 TEST_F(WindowRunnerTest, ATargetSizeIsRefusedInDialogsOrReachedInTwoPassesOnOneBar) {
   start();
-  EXPECT_EQ(session->get_var(V::target_size_var), "");
+  EXPECT_EQ(session->read_var(V::target_size_var), "");
   EXPECT_EQ(session->must({".main.advanced.target_size_var_label", "cget", "-text"}), "Target size (MB):");
   window->on_file_selected(clip());
   session->set_var(V::target_size_var, "lots");

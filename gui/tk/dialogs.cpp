@@ -60,7 +60,7 @@ std::optional<std::string> TkDialogs::ask_text(const std::string& title, const s
   if (tk_.must({"winfo", "exists", p}) == "1") tk_.must({"destroy", p});
   std::optional<std::string> answer;
   tk_.define_command("ostrimo_prompt_ok", [&] {
-    answer = tk_.get_var(PROMPT_TEXT);
+    answer = tk_.read_var(PROMPT_TEXT);
     tk_.must({"destroy", p});
   });
   tk_.define_command("ostrimo_prompt_cancel", [&] { tk_.must({"destroy", p}); });

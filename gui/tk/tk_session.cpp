@@ -182,7 +182,7 @@ void TkSession::set_var(const std::string& name, const std::string& value) {
   }
 }
 
-std::string TkSession::get_var(const std::string& name) {
+std::string TkSession::read_var(const std::string& name) {
   Tcl_Obj* value = Tcl_GetVar2Ex(interp_, name.c_str(), nullptr, TCL_GLOBAL_ONLY);
   return value ? text_of(value) : std::string();
 }

@@ -55,7 +55,7 @@ class TkSession {
 
   // Global text variables.
   void set_var(const std::string& name, const std::string& value);
-  std::string get_var(const std::string& name);
+  std::string read_var(const std::string& name);
   // Adds a handler run inside every write of the variable, by the program or by a
   // widget. Tcl runs the handlers of one variable most recent first. A handler that
   // throws makes that write fail with the exception's message; nothing crosses Tcl.

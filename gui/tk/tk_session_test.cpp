@@ -37,7 +37,7 @@ TEST_F(TkSessionTest, WordsArriveAsThemselvesInVariablesWidgetsAndCommands) {
   tk->define_command("record", [&](const Words& args) { received.insert(received.end(), args.begin(), args.end()); });
   for (const auto& text : HOSTILE_TEXTS) {
     tk->set_var("value", text);
-    EXPECT_EQ(tk->get_var("value"), text);
+    EXPECT_EQ(tk->read_var("value"), text);
     EXPECT_EQ(tk->must({"set", "other", text}), text);
     tk->must({".l", "configure", "-text", text});
     EXPECT_EQ(tk->must({".l", "cget", "-text"}), text);
@@ -51,8 +51,8 @@ TEST_F(TkSessionTest, WordsArriveAsThemselvesInVariablesWidgetsAndCommands) {
 TEST_F(TkSessionTest, WriteTracesRunMostRecentFirstOnEveryWriteAndWidgetWritesReachThem) {
   std::vector<std::string> order;
   tk->set_var("picked", "");
-  tk->trace_writes("picked", [&] { order.push_back("first:" + tk->get_var("picked")); });
-  tk->trace_writes("picked", [&] { order.push_back("second:" + tk->get_var("picked")); });
+  tk->trace_writes("picked", [&] { order.push_back("first:" + tk->read_var("picked")); });
+  tk->trace_writes("picked", [&] { order.push_back("second:" + tk->read_var("picked")); });
   tk->set_var("picked", "a");
   tk->set_var("picked", "a");
   tk->must({"ttk::combobox", ".c", "-textvariable", "picked", "-values", "x y", "-state", "readonly"});
