@@ -253,7 +253,11 @@ bool report_outcome(TextOutput& out, const Job& job, const RunOutcome& outcome, 
       return false;
     case RunOutcome::Kind::failed:
       out.print("\n[X] Conversion failed!\n");
-      if (!outcome.error.empty()) out.print("[!] ffmpeg: {}\n", outcome.error);
+      if (outcome.target_missed) {
+        out.print("[!] {}\n", outcome.error);
+      } else if (!outcome.error.empty()) {
+        out.print("[!] ffmpeg: {}\n", outcome.error);
+      }
       if (const auto missing = explain_missing_encoder(context.tools, outcome.error, job.plan.args,
                                                        job.format_name(), &context.cancel)) {
         for (const auto& line : missing_encoder_lines(*missing)) out.print("[!] {}\n", line);

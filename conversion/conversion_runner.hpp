@@ -49,6 +49,7 @@ struct RunOutcome {
   bool output_removed = false;           // a failed run's output was removed
   bool partial_output_kept = false;      // cancelled, and what ffmpeg wrote is still there (never empty)
   bool size_corrected = false;           // a sized encode ran once more, above its target
+  bool target_missed = false;            // failed: a sized encode stayed above its target (`error` says so)
 };
 
 // The argument list as ffmpeg gets it: `args` with "-y" after "ffmpeg" when the

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "catalogue/output_files.hpp"
+#include "common/number_text.hpp"
 #include "conversion/media_tools.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -79,6 +80,25 @@ class PassSink : public ProgressSink {
 
 std::uint64_t size_of(const std::string& output) { return output_size(output).value_or(0); }
 
+// An encode that got the file no more than this share smaller than the one before has
+// met the encoder's limit (its coarsest quantiser at this picture size, say).
+constexpr double SMALLER_ENOUGH = 0.97;
+
+// The file could not be brought under the target: a failure, not a success with a file
+// the user cannot use where it had to fit. The file is removed.
+RunOutcome missed_target(RunOutcome outcome, const std::string& output, const SizedEncode& sized,
+                         std::uint64_t reached) {
+  outcome.kind = RunOutcome::Kind::failed;
+  outcome.target_missed = true;
+  outcome.error = fmt::format(
+      "The output came to {} MB, above the target of {} MB, and encoding again did not make it small enough; "
+      "a larger target size or a smaller picture will fit",
+      fixed_text(static_cast<double>(reached) / 1048576.0, 2),
+      fixed_text(static_cast<double>(sized.target_bytes) / 1048576.0, 2));
+  outcome.output_removed = remove_output(output);
+  return outcome;
+}
+
 }  // namespace
 
 SizingFacts probe_sizing_facts(MediaTools& tools, const std::string& input,
@@ -133,21 +153,36 @@ RunOutcome run_sized_conversion(MediaTools& tools, const ConversionRun& run, con
     final_run.args = pass_args(run.args, sized.video_codec, 2, log_prefix, "");
   }
   RunOutcome outcome = run_conversion(tools, final_run, passes, cancel);
-  const std::uint64_t reached = size_of(run.output);
-  if (outcome.kind != RunOutcome::Kind::succeeded || reached <= sized.target_bytes) return outcome;
-
-  const SizedBitrates corrected = corrected_bitrates(sized.bitrates, sized.target_bytes, reached);
-  RetryNotice notice;
-  notice.kind = RetryNotice::Kind::over_target;
-  notice.encoder = corrected.video_kbps > 0 ? sized.video_codec : "";
-  notice.reached_bytes = reached;
-  notice.target_bytes = sized.target_bytes;
-  sink.on_retry(notice);
-  final_run.args = corrected.video_kbps > 0 ? with_bitrate(final_run.args, "-b:v", corrected.video_kbps)
-                                            : with_bitrate(final_run.args, "-b:a", corrected.audio_kbps);
-  final_run.replace = ReplaceDecision::replace;
-  outcome = run_conversion(tools, final_run, passes, cancel);
-  outcome.size_corrected = true;
+  std::uint64_t reached = size_of(run.output);
+  SizedBitrates bitrates = sized.bitrates;
+  // Above the target: encoded again at a bitrate corrected by the measured error, up to
+  // a few times, as long as each encode still makes the file clearly smaller.
+  for (int correction = 0; outcome.kind == RunOutcome::Kind::succeeded && reached > sized.target_bytes;
+       ++correction) {
+    const SizedBitrates corrected =
+        corrected_bitrates(spent_bitrates(bitrates, reached, run.total_seconds.value_or(0.0)), sized.target_bytes, reached);
+    if (correction == MAX_SIZE_CORRECTIONS || corrected == bitrates) {
+      return missed_target(std::move(outcome), run.output, sized, reached);
+    }
+    RetryNotice notice;
+    notice.kind = RetryNotice::Kind::over_target;
+    notice.encoder = corrected.video_kbps > 0 ? sized.video_codec : "";
+    notice.reached_bytes = reached;
+    notice.target_bytes = sized.target_bytes;
+    sink.on_retry(notice);
+    final_run.args = corrected.video_kbps > 0 ? with_bitrate(final_run.args, "-b:v", corrected.video_kbps)
+                                              : with_bitrate(final_run.args, "-b:a", corrected.audio_kbps);
+    final_run.replace = ReplaceDecision::replace;
+    const std::uint64_t before = reached;
+    outcome = run_conversion(tools, final_run, passes, cancel);
+    outcome.size_corrected = true;
+    reached = size_of(run.output);
+    bitrates = corrected;
+    if (outcome.kind == RunOutcome::Kind::succeeded && reached > sized.target_bytes &&
+        static_cast<double>(reached) > static_cast<double>(before) * SMALLER_ENOUGH) {
+      return missed_target(std::move(outcome), run.output, sized, reached);
+    }
+  }
   return outcome;
 }
 

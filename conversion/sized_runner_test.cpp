@@ -114,17 +114,36 @@ TEST_F(SizedRun, AudioOnlyProfilesRunOnce) {
 }
 
 TEST_F(SizedRun, AnOvershootIsEncodedOnceMoreAtACorrectedBitrate) {
-  auto [run, sized] = planned("MP4", "Fast H.264", 200 * 1024, "over");
-  // Plan far more than the target holds, as an encoder that overshoots would spend.
-  const std::uint64_t target = 4 * 1024;
+  // A picture large enough for the rate control to have room either way.
+  input = testing::sample_clip("sized_320x240_2s.mp4", 2.0, 320, 240).string();
+  auto [run, sized] = planned("MP4", "Fast H.264", 120 * 1024, "over");
+  // Planned for more than the target holds, as an encoder that overshoots spends.
+  const std::uint64_t target = 80 * 1024;
   sized.target_bytes = target;
   const auto outcome = run_sized_conversion(tools, run, sized, sink, cancel, logs.path());
   ASSERT_EQ(outcome.kind, RunOutcome::Kind::succeeded) << outcome.error;
   EXPECT_TRUE(outcome.size_corrected);
-  ASSERT_EQ(sink.retries.size(), 1u);
+  EXPECT_LE(fs::file_size(run.output), target);
+  ASSERT_GE(sink.retries.size(), 1u);
   EXPECT_EQ(sink.retries[0].kind, RetryNotice::Kind::over_target);
   EXPECT_GT(sink.retries[0].reached_bytes, target);
   EXPECT_LT(fs::file_size(run.output), sink.retries[0].reached_bytes);
+  EXPECT_FALSE(logs_left());
+}
+
+TEST_F(SizedRun, ATargetNoEncodeReachesFailsAndLeavesNoFile) {
+  // Planned at the lowest bitrate there is, for a target a tenth of what that gives: the
+  // corrections cannot go lower, so the run must not end as a success with a file too big.
+  auto [run, sized] = planned("MP4", "Fast H.264", 200 * 1024, "unreachable");
+  sized.bitrates.video_kbps = VIDEO_FLOOR_KBPS;
+  run.args = with_bitrate(run.args, "-b:v", VIDEO_FLOOR_KBPS);
+  sized.target_bytes = 1024;
+  const auto outcome = run_sized_conversion(tools, run, sized, sink, cancel, logs.path());
+  EXPECT_EQ(outcome.kind, RunOutcome::Kind::failed);
+  EXPECT_TRUE(outcome.target_missed);
+  EXPECT_NE(outcome.error.find("above the target of 0.00 MB"), std::string::npos) << outcome.error;
+  EXPECT_LE(sink.retries.size(), static_cast<std::size_t>(MAX_SIZE_CORRECTIONS));
+  EXPECT_FALSE(fs::exists(run.output));
   EXPECT_FALSE(logs_left());
 }
 

@@ -262,6 +262,19 @@ SizedBitrates corrected_bitrates(const SizedBitrates& bitrates, std::uint64_t ta
   return corrected;
 }
 
+SizedBitrates spent_bitrates(const SizedBitrates& bitrates, std::uint64_t reached_bytes, double seconds) {
+  if (seconds <= 0 || reached_bytes == 0) return bitrates;
+  const double spent_kbps = static_cast<double>(reached_bytes) * 8.0 / 1000.0 / seconds;
+  SizedBitrates spent = bitrates;
+  if (bitrates.video_kbps == 0) {
+    spent.audio_kbps = std::min(bitrates.audio_kbps, std::max(8, static_cast<int>(spent_kbps)));
+    return spent;
+  }
+  const int spent_video_kbps = static_cast<int>(spent_kbps) - bitrates.audio_kbps;
+  spent.video_kbps = std::min(bitrates.video_kbps, std::max(VIDEO_FLOOR_KBPS, spent_video_kbps));
+  return spent;
+}
+
 ProfileRecord sized_profile(const ProfileRecord& profile, const SizedBitrates& bitrates) {
   ProfileRecord sized = profile;
   sized.crf.clear();

@@ -61,6 +61,7 @@ struct SizedBitrates {
   // audio-only: the bitrate for the size was above what the encoder takes, so the
   // output will be smaller than the target.
   bool audio_capped = false;
+  bool operator==(const SizedBitrates&) const = default;
 };
 
 // Why a size cannot be reached.
@@ -87,6 +88,15 @@ inline constexpr int VIDEO_FLOOR_KBPS = 50;
 // floor. Unchanged when the encode did not exceed the target.
 SizedBitrates corrected_bitrates(const SizedBitrates& bitrates, std::uint64_t target_bytes,
                                  std::uint64_t reached_bytes);
+
+// `bitrates` lowered to what an encode that reached `reached_bytes` over `seconds`
+// actually spent, where that was less (an encoder that needs fewer bits than it was
+// given for a small or still picture): a correction then starts from what was spent,
+// not from a bitrate the encoder never used. Unchanged without a duration.
+SizedBitrates spent_bitrates(const SizedBitrates& bitrates, std::uint64_t reached_bytes, double seconds);
+
+// How many times a sized encode that came out above its target is encoded again.
+inline constexpr int MAX_SIZE_CORRECTIONS = 3;
 
 // The profile with its quality setting ("-crf", "-qscale:v", a fixed "-b:v") given
 // way to the sized bitrates; codecs, container and other options stay.

@@ -123,6 +123,7 @@ std::optional<ResultDialog> result_dialog(MediaTools& tools, const RunOutcome& o
     case Kind::succeeded:
       return ResultDialog{false, "Success", success_text(outcome, output, conversion.notes)};
     case Kind::failed: {
+      if (outcome.target_missed) return ResultDialog{true, "Error", outcome.error + "."};
       const auto missing =
           explain_missing_encoder(tools, outcome.error, conversion.cmd, conversion.format_name, &cancel);
       std::string text = missing ? "This FFmpeg cannot encode with the chosen codec." : failure_heading(outcome.error);
