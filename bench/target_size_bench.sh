@@ -53,7 +53,7 @@ for source in ${SOURCES:-real noise}; do
       out=$work/sized_${target}$ext
       start=$(date +%s.%N)
       "$work/ostrimo" "$clips/${source}60.mkv" -f "$format" -p "$profile" --target-size "$target" -o "$out" \
-        >"$work/log" || { echo "| $source | $profile | $target MB | failed: $(grep '\[X\]\|ffmpeg:' "$work/log" | tr '\n' ' ') |"; continue; }
+        >"$work/log" || { echo "| $source | $profile | $target MB | failed: $(grep '\[X\]\|ffmpeg:\|above the target' "$work/log" | tr '\n' ' ') |"; continue; }
       took=$(seconds "$start" "$(date +%s.%N)")
       python3 - "$source" "$profile" "$target" "$(stat -c %s "$out")" "$took" "$single" \
         "$(grep -c 'encoding once more' "$work/log" || true)" <<'PY'

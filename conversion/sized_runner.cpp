@@ -80,9 +80,9 @@ class PassSink : public ProgressSink {
 
 std::uint64_t size_of(const std::string& output) { return output_size(output).value_or(0); }
 
-// An encode that got the file no more than this share smaller than the one before has
-// met the encoder's limit (its coarsest quantiser at this picture size, say).
-constexpr double SMALLER_ENOUGH = 0.97;
+// An encode again that took off less than this share of the excess has met the
+// encoder's limit (its coarsest quantiser at this picture size, say).
+constexpr double SMALLER_ENOUGH = 0.25;
 
 // The file could not be brought under the target: a failure, not a success with a file
 // the user cannot use where it had to fit. The file is removed.
@@ -179,7 +179,8 @@ RunOutcome run_sized_conversion(MediaTools& tools, const ConversionRun& run, con
     reached = size_of(run.output);
     bitrates = corrected;
     if (outcome.kind == RunOutcome::Kind::succeeded && reached > sized.target_bytes &&
-        static_cast<double>(reached) > static_cast<double>(before) * SMALLER_ENOUGH) {
+        static_cast<double>(before - std::min(before, reached)) <
+            static_cast<double>(before - sized.target_bytes) * SMALLER_ENOUGH) {
       return missed_target(std::move(outcome), run.output, sized, reached);
     }
   }
