@@ -42,7 +42,7 @@ TEST(WineWindowTest, OstrimoExeStartedWithoutArgumentsShowsTheThemedWindowAndClo
   options.stdout_mode = platform::Stream::discard;
   options.stderr_mode = platform::Stream::discard;
   options.null_stdin = true;
-  ASSERT_FALSE(program.start({"wine", program_path.string()}, options));
+  ASSERT_TRUE(program.start({"wine", program_path.string()}, options).ok());
 
   const auto area = wait_for([&] { return ostrimo::testing::find_mapped_window(display, "Ostrimo"); }, 90s);
   ASSERT_TRUE(area) << "no mapped window titled Ostrimo";

@@ -17,7 +17,7 @@
 namespace ostrimo::platform {
 namespace {
 
-std::string describe(int error, const std::string& path) { return error_text(error, path); }
+Failure<Error> describe(int error, const std::string& path) { return failure(system_error(error, path)); }
 
 // Opens a new, exclusively created file beside `path`; the kernel applies the umask.
 int create_temporary(const std::string& path, std::string& temp_path) {
@@ -93,7 +93,7 @@ void remove_stale_temporaries(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> write_file_atomically(const std::string& given_path, std::string_view content) {
+Result<void> write_file_atomically(const std::string& given_path, std::string_view content) {
   const std::string path = final_target(given_path);
   std::string temp_path;
   const int fd = create_temporary(path, temp_path);
@@ -108,7 +108,7 @@ std::optional<std::string> write_file_atomically(const std::string& given_path, 
   // The directory is not synced: a crash may then undo the rename, which leaves the
   // old file whole, and it would cost as much again as the file's own sync.
   remove_stale_temporaries(path);
-  return std::nullopt;
+  return {};
 }
 
 bool read_file_shared(const std::string& path, std::string& bytes) {
@@ -135,11 +135,11 @@ bool read_file_shared(const std::string& path, std::string& bytes) {
 
 namespace ostrimo::platform {
 
-std::optional<std::string> rename_without_replacing(const std::string& from, const std::string& to) {
+Result<void> rename_without_replacing(const std::string& from, const std::string& to) {
   // link() fails when `to` exists, where rename() would replace it.
   if (::link(from.c_str(), to.c_str()) == 0) {
     ::unlink(from.c_str());
-    return std::nullopt;
+    return {};
   }
   const int error = errno;
   if (error != EPERM && error != ENOTSUP && error != EOPNOTSUPP && error != EMLINK) return describe(error, to);
@@ -147,7 +147,7 @@ std::optional<std::string> rename_without_replacing(const std::string& from, con
   struct stat existing;
   if (::lstat(to.c_str(), &existing) == 0) return describe(EEXIST, to);
   if (::rename(from.c_str(), to.c_str()) != 0) return describe(errno, to);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace ostrimo::platform
