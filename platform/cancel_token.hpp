@@ -23,6 +23,10 @@ class CancelToken {
   // Blocks the calling thread until the token is cancelled.
   void wait() const noexcept;
 
+  // Blocks the calling thread for `seconds`, or until the token is cancelled if that
+  // comes sooner. Gives whether it is cancelled.
+  bool wait_for(double seconds) const noexcept;
+
   // What a wait on the token watches: on POSIX the read end of a pipe that becomes
   // readable once the token is cancelled (-1 when none could be made; the flag still
   // works, only the wake-up is lost).

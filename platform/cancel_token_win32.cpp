@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace ostrimo::platform {
 
 // The wake-up is a manual-reset event: once set it stays set, as the token does.
@@ -26,6 +29,23 @@ void CancelToken::wait() const noexcept {
       WaitForSingleObject(reinterpret_cast<HANDLE>(wake_read_), INFINITE);
     }
   }
+}
+
+bool CancelToken::wait_for(double seconds) const noexcept {
+  using Clock = std::chrono::steady_clock;
+  const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                        seconds > 0 ? std::min(seconds, 1e9) : 0.0));
+  while (!cancelled()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) break;
+    const DWORD timeout = static_cast<DWORD>(std::min<long long>(left, wake_read_ != -1 ? 1000000 : 100));
+    if (wake_read_ == -1) {
+      Sleep(timeout);
+    } else {
+      WaitForSingleObject(reinterpret_cast<HANDLE>(wake_read_), timeout);
+    }
+  }
+  return cancelled();
 }
 
 }  // namespace ostrimo::platform
