@@ -17,7 +17,7 @@ ReadResult read_whole_file(const std::string& path, std::string& bytes) {
   const fs::file_status status = fs::status(file, error);
   if (!fs::exists(status)) return ReadResult::missing;
   if (!fs::is_regular_file(status)) return ReadResult::unreadable;
-  return platform::read_file_shared(path, bytes) ? ReadResult::read : ReadResult::unreadable;
+  return platform::read_file_shared(path, bytes).ok() ? ReadResult::read : ReadResult::unreadable;
 }
 
 Result<void> make_parent_directories(const std::string& file) {

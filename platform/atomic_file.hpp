@@ -21,8 +21,9 @@ Result<void> write_file_atomically(const std::string& path, std::string_view con
 
 // Reads the whole file at `path` into `bytes` (appended), open in a way that never
 // stands in the way of write_file_atomically replacing it meanwhile (on Windows
-// readers must allow the rename). False when it cannot be opened or read.
-bool read_file_shared(const std::string& path, std::string& bytes);
+// readers must allow the rename). On failure gives the error, its message the
+// system's description naming `path`; `bytes` may then hold a part of the file.
+Result<void> read_file_shared(const std::string& path, std::string& bytes);
 
 // Renames the file at `from` to `to` unless something exists at `to` already, which
 // then stays as it is (a rename over it would replace it). Both in one folder.

@@ -111,11 +111,11 @@ Result<void> write_file_atomically(const std::string& given_path, std::string_vi
   return {};
 }
 
-bool read_file_shared(const std::string& path, std::string& bytes) {
+Result<void> read_file_shared(const std::string& path, std::string& bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return describe(errno, path);
   char buffer[65536];
-  bool ok = true;
+  int error = 0;
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
@@ -123,12 +123,13 @@ bool read_file_shared(const std::string& path, std::string& bytes) {
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      ok = false;
+      error = errno;
       break;
     }
   }
   ::close(fd);
-  return ok;
+  if (error != 0) return describe(error, path);
+  return {};
 }
 
 }  // namespace ostrimo::platform

@@ -68,7 +68,7 @@ TEST(AtomicFile, ReplacementsSurviveAConcurrentReader) {
   std::thread reader([&] {
     while (!done) {
       std::string bytes;
-      if (!read_file_shared(path, bytes)) continue;  // between the two names on some systems
+      if (!read_file_shared(path, bytes).ok()) continue;  // between the two names on some systems
       ++reads;
       if (bytes != old_text && bytes != new_text) ++mixed;
     }

@@ -86,16 +86,18 @@ Result<void> write_file_atomically(const std::string& given_path, std::string_vi
   return {};
 }
 
-bool read_file_shared(const std::string& path, std::string& bytes) {
+Result<void> read_file_shared(const std::string& path, std::string& bytes) {
   Handle file(CreateFileW(win32::wide(path).c_str(), GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file.valid()) return false;
+  if (!file.valid()) return failure(win32::system_error(GetLastError(), path));
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return false;
-    if (got == 0) return true;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+      return failure(win32::system_error(GetLastError(), path));
+    }
+    if (got == 0) return {};
     bytes.append(buffer, got);
   }
 }
