@@ -33,6 +33,10 @@ class CancelToken {
   std::intptr_t wake_handle() const noexcept { return wake_read_; }
 
  private:
+  // Blocks until the wake handle signals or `timeout_ms` passes (-1: no limit); without
+  // a handle for at most 100 ms, so the flag is looked at ten times a second.
+  void wait_for_wake(int timeout_ms) const noexcept;
+
   std::atomic<bool> cancelled_{false};
   std::intptr_t wake_read_ = -1;
   std::intptr_t wake_write_ = -1;

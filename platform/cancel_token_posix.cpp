@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include "platform/posix_descriptors.hpp"
 
@@ -33,26 +32,13 @@ void CancelToken::cancel() noexcept {
   }
 }
 
-void CancelToken::wait() const noexcept {
-  while (!cancelled()) {
-    pollfd wake = {static_cast<int>(wake_read_), POLLIN, 0};
-    // Without a wake-up pipe the flag is looked at ten times a second.
-    ::poll(wake_read_ >= 0 ? &wake : nullptr, wake_read_ >= 0 ? 1 : 0, wake_read_ >= 0 ? -1 : 100);
+void CancelToken::wait_for_wake(int timeout_ms) const noexcept {
+  if (wake_read_ < 0) {
+    ::poll(nullptr, 0, timeout_ms < 0 ? 100 : std::min(timeout_ms, 100));
+    return;
   }
-}
-
-bool CancelToken::wait_for(double seconds) const noexcept {
-  using Clock = std::chrono::steady_clock;
-  const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                        seconds > 0 ? std::min(seconds, 1e9) : 0.0));
-  while (!cancelled()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0) break;
-    pollfd wake = {static_cast<int>(wake_read_), POLLIN, 0};
-    const int timeout = static_cast<int>(std::min<long long>(left, wake_read_ >= 0 ? 1000000 : 100));
-    ::poll(wake_read_ >= 0 ? &wake : nullptr, wake_read_ >= 0 ? 1 : 0, timeout);
-  }
-  return cancelled();
+  pollfd wake = {static_cast<int>(wake_read_), POLLIN, 0};
+  ::poll(&wake, 1, timeout_ms);
 }
 
 }  // namespace ostrimo::platform

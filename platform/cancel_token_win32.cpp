@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace ostrimo::platform {
 
@@ -21,31 +20,12 @@ void CancelToken::cancel() noexcept {
   if (wake_read_ != -1) SetEvent(reinterpret_cast<HANDLE>(wake_read_));
 }
 
-void CancelToken::wait() const noexcept {
-  while (!cancelled()) {
-    if (wake_read_ == -1) {
-      Sleep(100);
-    } else {
-      WaitForSingleObject(reinterpret_cast<HANDLE>(wake_read_), INFINITE);
-    }
+void CancelToken::wait_for_wake(int timeout_ms) const noexcept {
+  if (wake_read_ == -1) {
+    Sleep(static_cast<DWORD>(timeout_ms < 0 ? 100 : std::min(timeout_ms, 100)));
+    return;
   }
-}
-
-bool CancelToken::wait_for(double seconds) const noexcept {
-  using Clock = std::chrono::steady_clock;
-  const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                        seconds > 0 ? std::min(seconds, 1e9) : 0.0));
-  while (!cancelled()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0) break;
-    const DWORD timeout = static_cast<DWORD>(std::min<long long>(left, wake_read_ != -1 ? 1000000 : 100));
-    if (wake_read_ == -1) {
-      Sleep(timeout);
-    } else {
-      WaitForSingleObject(reinterpret_cast<HANDLE>(wake_read_), timeout);
-    }
-  }
-  return cancelled();
+  WaitForSingleObject(reinterpret_cast<HANDLE>(wake_read_), timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
 }
 
 }  // namespace ostrimo::platform
