@@ -110,7 +110,7 @@ TEST(WineWindowTest, FilesDroppedOnTheWindowFromTheDesktopLand) {
   options.stderr_mode = platform::Stream::discard;
   options.null_stdin = true;
   options.time_limit_seconds = 300;
-  ASSERT_FALSE(running.start({"wine", program.string()}, options));
+  ASSERT_TRUE(running.start({"wine", program.string()}, options).ok());
   // A check that fails ends the test at once: the window is asked to close first.
   struct CloseWhenDone {
     const std::string& display;
