@@ -65,7 +65,7 @@ void BM_LsLong(benchmark::State& state) {
   const double cpu_before = children_cpu_seconds();
   for (auto _ : state) {
     platform::ChildProcess ls;
-    if (ls.start({"ls", "-l", listed}, options) || ls.wait() != 0) state.SkipWithError("ls -l failed");
+    if (!ls.start({"ls", "-l", listed}, options) || ls.wait() != 0) state.SkipWithError("ls -l failed");
   }
   state.counters["child_cpu_ms"] = benchmark::Counter((children_cpu_seconds() - cpu_before) * 1000,
                                                       benchmark::Counter::kAvgIterations);

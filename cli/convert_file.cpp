@@ -29,14 +29,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A checked plan with the profile's name (the plan holds the format's) and what the
-// user decided about an existing output.
+// A checked plan and what the user decided about an existing output.
 struct Job {
   ConversionPlan plan;
-  std::string profile_name;
   ReplaceDecision replace = ReplaceDecision::refuse;
-
-  std::string format_name() const { return std::string(plan.format->name); }
 };
 
 struct PreviewSettings {
@@ -87,11 +83,12 @@ std::optional<ConversionPlan> plan_for_size(TextOutput& out, MediaTools& tools, 
 void print_header(TextOutput& out, const Job& job, ConversionStats* stats) {
   out.print("\n[>] Converting: {}\n", file_name(job.plan.input));
   out.print("[>] Output: {}\n", job.plan.output);
-  out.print("[>] Format: {} -> {}\n", job.format_name(), job.profile_name);
+  out.print("[>] Format: {} -> {}\n", job.plan.format_name(), job.plan.profile_name);
   if (job.plan.sized) {
     out.print("[>] Target size: {}\n", megabytes_text(job.plan.sized->target_bytes));
   } else if (stats) {
-    const SizeEstimate estimate = stats->estimate_output_size(job.plan.input, job.format_name(), job.profile_name);
+    const SizeEstimate estimate =
+        stats->estimate_output_size(job.plan.input, job.plan.format_name(), job.plan.profile_name);
     out.print("[>] Estimated output size: {} MB ({} confidence)\n", fixed_text(estimate.estimated_mb, 2),
                estimate.confidence);
     if (estimate.sample_count.value_or(0) > 0) out.print("    {}\n", estimate.message);
@@ -228,9 +225,10 @@ class CliSink : public ProgressSink {
 
 void record(TextOutput& out, const Job& job, double elapsed, bool success, ConversionStats* stats) {
   if (!stats) return;
-  const auto error =
-      stats->record_conversion(job.plan.input, job.plan.output, job.format_name(), job.profile_name, elapsed, success);
-  if (error) out.print("Warning: Could not save statistics: {}\n", *error);
+  const ConversionPlan& plan = job.plan;
+  const auto saved =
+      stats->record_conversion(plan.input, plan.output, plan.format_name(), plan.profile_name, elapsed, success);
+  if (!saved) out.print("Warning: Could not save statistics: {}\n", saved.error().message);
 }
 
 // Prints how the run ended and records it; true on success.
@@ -259,7 +257,7 @@ bool report_outcome(TextOutput& out, const Job& job, const RunOutcome& outcome, 
         out.print("[!] ffmpeg: {}\n", outcome.error);
       }
       if (const auto missing = explain_missing_encoder(context.tools, outcome.error, job.plan.args,
-                                                       job.format_name(), &context.cancel)) {
+                                                       job.plan.format_name(), &context.cancel)) {
         for (const auto& line : missing_encoder_lines(*missing)) out.print("[!] {}\n", line);
       }
       if (!verbose) out.print("[!] Use --verbose for detailed error output\n");
@@ -337,9 +335,9 @@ bool settle_temporary(TextOutput& out, Job& job, const std::string& output, RunO
     outcome.partial_output_kept = false;
   }
   if (outcome.kind != RunOutcome::Kind::succeeded) return true;
-  if (const auto error = platform::rename_without_replacing(temporary, output)) {
+  if (const auto moved = platform::rename_without_replacing(temporary, output); !moved) {
     remove_output(temporary);
-    out.print("\n[X] Error: Cannot move the finished output into place: {}\n", *error);
+    out.print("\n[X] Error: Cannot move the finished output into place: {}\n", moved.error().message);
     return false;
   }
   return true;
@@ -366,7 +364,7 @@ bool convert_file_cli(const ConversionRequest& request, const ConvertOptions& op
       Clock::now() - probe_started < std::chrono::duration<double>(PROBE_TIME_LIMIT_SECONDS);
   auto plan = plan_for_size(out, context.tools, plan_conversion(probed, *choice), probed);
   if (!plan) return false;
-  Job job{std::move(*plan), request.profile_name};
+  Job job{std::move(*plan)};
   if (output_is_input(job.plan.input, job.plan.output)) {
     out.print("[X] Error: Output file is the input file: {}\n", job.plan.output);
     return false;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/atomic_file.hpp"
+#include "platform/error_text.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace ostrimo {
@@ -16,16 +17,16 @@ ReadResult read_whole_file(const std::string& path, std::string& bytes) {
   const fs::file_status status = fs::status(file, error);
   if (!fs::exists(status)) return ReadResult::missing;
   if (!fs::is_regular_file(status)) return ReadResult::unreadable;
-  return platform::read_file_shared(path, bytes) ? ReadResult::read : ReadResult::unreadable;
+  return platform::read_file_shared(path, bytes).ok() ? ReadResult::read : ReadResult::unreadable;
 }
 
-std::optional<std::string> make_parent_directories(const std::string& file) {
+Result<void> make_parent_directories(const std::string& file) {
   const fs::path directory = platform::path_from_utf8(file).parent_path();
-  if (directory.empty()) return std::nullopt;
+  if (directory.empty()) return {};
   std::error_code error;
   fs::create_directories(directory, error);
-  if (error) return error.message() + ": " + platform::path_to_utf8(directory);
-  return std::nullopt;
+  if (error) return failure(platform::system_error(error, platform::path_to_utf8(directory)));
+  return {};
 }
 
 }  // namespace ostrimo

@@ -1,8 +1,9 @@
 // Reading a whole file that the program keeps, and making the folder it goes in.
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "base/result.hpp"
 
 namespace ostrimo {
 
@@ -13,7 +14,8 @@ enum class ReadResult { missing, read, unreadable };
 ReadResult read_whole_file(const std::string& path, std::string& bytes);
 
 // Creates the folder that holds `file`, with any missing parents; an existing folder
-// is fine. Gives the system's description of a failure, naming the folder.
-std::optional<std::string> make_parent_directories(const std::string& file);
+// is fine. On failure gives the error, its message the system's description naming
+// the folder.
+Result<void> make_parent_directories(const std::string& file);
 
 }  // namespace ostrimo

@@ -52,6 +52,7 @@ ConversionPlan plan_conversion(const ConversionRequest& request, const Catalogue
   ConversionPlan plan;
   plan.input = window ? request.input : normal_path(request.input);
   plan.format = choice.format;
+  plan.profile_name = request.profile_name;
   plan.profile = choice.profile;
   plan.output = window ? output_in_input_folder(plan.input, request.output.value_or(""), *choice.format, profile)
                        : derive_output_path(plan.input, request.output, *choice.format, profile, request.clip);

@@ -26,12 +26,15 @@ struct ConversionPlan {
   std::string input;   // normal form of the input path
   std::string output;  // normal form of the output path
   const FormatEntry* format = nullptr;
-  ProfileRecord profile;  // the chosen profile, before the window's codec fields
+  std::string profile_name;  // the chosen profile's name, as the request gives it
+  ProfileRecord profile;     // the chosen profile, before the window's codec fields
   std::vector<std::string> args;  // ffmpeg's argument list, "ffmpeg" first
   SourceFitNotes source_notes;    // what fitting the list to the input's streams left out
   // For a request with a target size: how the size is reached (see sized_plan.hpp);
   // `args` are then those of the final encode, at the sized bitrates.
   std::optional<SizedEncode> sized;
+
+  std::string format_name() const { return std::string(format->name); }
 };
 
 // The plan for a checked request (see check_request), or for a window's request whose

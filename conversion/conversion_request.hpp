@@ -8,7 +8,7 @@
 #include "catalogue/catalogue.hpp"
 #include "conversion/source_streams.hpp"
 #include "common/clip_value.hpp"
-#include "common/result.hpp"
+#include "base/result.hpp"
 
 namespace ostrimo {
 
@@ -73,7 +73,8 @@ bool output_exists(const std::string& output);
 // Whether writing `output` would write over `input` itself: the same file by device
 // and inode (a link, another spelling), or, while either is missing, the same path
 // once both are made absolute and normalised. For an image-sequence pattern its first
-// numbered file counts.
+// numbered file counts. Each face asks once, before its question about an existing
+// output; the runner does not ask again.
 bool output_is_input(const std::string& input, const std::string& output);
 
 }  // namespace ostrimo

@@ -154,7 +154,6 @@ std::vector<std::string> stereo_retry_args(const std::vector<std::string>& args)
 RunOutcome run_conversion(MediaTools& tools, const ConversionRun& run, ProgressSink& sink,
                           const platform::CancelToken& cancel) {
   if (run.args.size() < 2) return refused(RunOutcome::Refusal::no_arguments);
-  if (output_is_input(run.input, run.output)) return refused(RunOutcome::Refusal::output_is_input);
   const bool existed = output_exists(run.output);
   if (existed && run.replace != ReplaceDecision::replace) return refused(RunOutcome::Refusal::output_exists);
   const FileStamp stamp_before = stamp_of(run.output);

@@ -37,7 +37,7 @@ struct ConversionRun {
 
 struct RunOutcome {
   enum class Kind { succeeded, failed, cancelled, not_found, cannot_start, refused };
-  enum class Refusal { none, output_is_input, output_exists, no_arguments };
+  enum class Refusal { none, output_exists, no_arguments };
   Kind kind = Kind::failed;
   // failed: ffmpeg's last error line ("" when it gave none); not_found and
   // cannot_start: the system's reason.
@@ -67,6 +67,8 @@ std::vector<std::string> ffmpeg_arguments(std::vector<std::string> args, Replace
 // as failed (see FfmpegReport). A failed run's output is removed unless a file stood
 // there before that the caller had not agreed to replace; a cancelled run's output
 // stays unless it is empty.
+// Writes at run.output as it stands: the caller has refused an output that is the
+// input (output_is_input) before anything else.
 // Runs ffmpeg and ffprobe through `tools`; safe on any thread, one run per call.
 RunOutcome run_conversion(MediaTools& tools, const ConversionRun& run, ProgressSink& sink,
                           const platform::CancelToken& cancel);

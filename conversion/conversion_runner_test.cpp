@@ -114,23 +114,29 @@ TEST_F(Runner, AFileThatStoodThereBeforeStaysUnlessFfmpegWroteIt) {
   EXPECT_FALSE(fs::exists(run.output));
 }
 
-TEST_F(Runner, RefusesToWriteOverItsInput) {
-  std::vector<std::string> outputs = {input, (sandbox.path() / "." / "in.mov").string()};
+// The faces ask this once, before any question about an existing output, and run
+// nothing when it holds.
+TEST_F(Runner, AnOutputThatIsTheInputIsToldApartFromOtherFiles) {
+  sandbox.write("other.mov", "another film");
+  struct Case {
+    std::string output;
+    bool is_input;
+  };
+  std::vector<Case> cases = {
+      {input, true},
+      {(sandbox.path() / "." / "in.mov").string(), true},
+      {(sandbox.path() / "sub" / ".." / "in.mov").string(), true},
+      {(sandbox.path() / "other.mov").string(), false},
+      {(sandbox.path() / "new.mkv").string(), false},
+      {(sandbox.path() / "in_%04d.png").string(), false},
+  };
   if (!platform::HOST_IS_WINDOWS) {  // symbolic links need rights a Windows user lacks
     fs::create_symlink(input, sandbox.path() / "link.mov");
-    outputs.push_back((sandbox.path() / "link.mov").string());
+    cases.push_back({(sandbox.path() / "link.mov").string(), true});
+    fs::create_symlink(input, sandbox.path() / "frames_0001.png");
+    cases.push_back({(sandbox.path() / "frames_%04d.png").string(), true});
   }
-  for (const std::string& output : outputs) {
-    auto run = run_to("x.mkv");
-    run.output = output;
-    run.args.back() = output;
-    run.replace = ReplaceDecision::replace;
-    const auto outcome = run_conversion(tools, run, sink, cancel);
-    EXPECT_EQ(outcome.kind, RunOutcome::Kind::refused) << output;
-    EXPECT_EQ(outcome.refusal, RunOutcome::Refusal::output_is_input) << output;
-  }
-  EXPECT_TRUE(sandbox.calls("ffmpeg").empty());
-  EXPECT_EQ(testing::read_file(input), "not really a film");
+  for (const Case& c : cases) EXPECT_EQ(output_is_input(input, c.output), c.is_input) << c.output;
 }
 
 TEST_F(Runner, MissingFfmpeg) {

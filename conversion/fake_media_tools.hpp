@@ -79,8 +79,10 @@ class FakeMediaTools final : public MediaTools {
     return answer->second;
   }
 
-  Result<std::string> extract_frame(const std::vector<std::string>& args) override {
+  Result<std::string> extract_frame(const std::vector<std::string>& args,
+                                    const platform::CancelToken* cancel) override {
     queries.push_back(args);
+    if (cancel && cancel->cancelled()) return failure(Error::of(Error::Kind::cancelled));
     return frame;
   }
 };

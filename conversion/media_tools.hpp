@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/number_text.hpp"
-#include "common/result.hpp"
+#include "base/result.hpp"
 #include "platform/cancel_token.hpp"
 
 namespace ostrimo {
@@ -76,10 +76,12 @@ class MediaTools {
   // pulled token ends it at once) and PROBE_TIME_LIMIT_SECONDS.
   virtual Result<ToolAnswer> query(const std::vector<std::string>& args, const platform::CancelToken* cancel) = 0;
 
-  // Runs a raw-frame extraction (see raw_frame_args) with FRAME_TIME_LIMIT_SECONDS: the
-  // bytes, when ffmpeg ends with status 0 having written at least one; exited (also
-  // for status 0 with nothing written) otherwise.
-  virtual Result<std::string> extract_frame(const std::vector<std::string>& args) = 0;
+  // Runs a raw-frame extraction (see raw_frame_args) with FRAME_TIME_LIMIT_SECONDS and
+  // `cancel` (a pulled token ends it at once): the bytes, when ffmpeg ends with status 0
+  // having written at least one; exited (also for status 0 with nothing written)
+  // otherwise.
+  virtual Result<std::string> extract_frame(const std::vector<std::string>& args,
+                                            const platform::CancelToken* cancel) = 0;
 };
 
 // Runs a probe or the listing through `tools`: its standard output, or nothing when it

@@ -90,7 +90,7 @@ TEST(MediaTools, RealProbeAndFrame) {
   const auto seconds = probe_duration(tools, clip.string(), nullptr, true);
   ASSERT_TRUE(seconds);
   EXPECT_NEAR(*seconds, 2.0, 0.1);
-  const auto frame = tools.extract_frame(raw_frame_args(Number::real(0.5), clip.string(), 16, 9, "rgb24"));
+  const auto frame = tools.extract_frame(raw_frame_args(Number::real(0.5), clip.string(), 16, 9, "rgb24"), nullptr);
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->size(), 16u * 9u * 3u);
   EXPECT_FALSE(probe_duration(tools, (clip.parent_path() / "missing.mp4").string(), nullptr, true));

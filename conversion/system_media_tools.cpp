@@ -7,19 +7,6 @@
 namespace ostrimo {
 namespace {
 
-Error start_failure(const platform::StartError& error) {
-  using Kind = platform::StartError::Kind;
-  switch (error.kind) {
-    case Kind::not_found:
-      return Error::of(Error::Kind::not_found, error.message);
-    case Kind::permission_denied:
-      return Error::of(Error::Kind::permission, error.message);
-    case Kind::other:
-      break;
-  }
-  return Error::of(Error::Kind::other, error.message);
-}
-
 platform::ChildOptions conversion_options(OutputStreams streams) {
   platform::ChildOptions options;
   options.null_stdin = true;
@@ -57,7 +44,7 @@ platform::ChildOptions capture_options(double limit) {
 Result<int> SystemMediaTools::convert(const std::vector<std::string>& args, OutputStreams streams,
                                       const LineHandler& on_line, const platform::CancelToken& cancel) {
   platform::ChildProcess ffmpeg;
-  if (const auto error = ffmpeg.start(args, conversion_options(streams))) return failure(start_failure(*error));
+  if (auto started = ffmpeg.start(args, conversion_options(streams)); !started) return failure(started.error());
   std::string line;
   while (ffmpeg.read_line(line, &cancel)) on_line(line, ffmpeg.last_line_end());
   return ffmpeg.wait(&cancel);
@@ -69,16 +56,21 @@ Result<ToolAnswer> SystemMediaTools::query(const std::vector<std::string>& args,
   options.hide_console = true;
   options.interrupt_grace_seconds = 0.0;
   auto result = platform::run(args, options, cancel);
-  if (!result.started()) return failure(start_failure(*result.start_error));
+  if (!result.started()) return failure(*result.start_error);
   if (result.timed_out) return failure(Error::of(Error::Kind::timed_out));
   if (cancel && cancel->cancelled()) return failure(Error::of(Error::Kind::cancelled));
   return ToolAnswer{result.status, std::move(result.out)};
 }
 
-Result<std::string> SystemMediaTools::extract_frame(const std::vector<std::string>& args) {
-  auto result = platform::run(args, capture_options(FRAME_TIME_LIMIT_SECONDS));
-  if (!result.started()) return failure(start_failure(*result.start_error));
+Result<std::string> SystemMediaTools::extract_frame(const std::vector<std::string>& args,
+                                                    const platform::CancelToken* cancel) {
+  // A frame has nothing to close either.
+  auto options = capture_options(FRAME_TIME_LIMIT_SECONDS);
+  options.interrupt_grace_seconds = 0.0;
+  auto result = platform::run(args, options, cancel);
+  if (!result.started()) return failure(*result.start_error);
   if (result.timed_out) return failure(Error::of(Error::Kind::timed_out));
+  if (cancel && cancel->cancelled()) return failure(Error::of(Error::Kind::cancelled));
   if (result.status != 0 || result.out.empty()) return failure(Error::exited_with(result.status));
   return std::move(result.out);
 }

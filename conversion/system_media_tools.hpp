@@ -14,7 +14,8 @@ class SystemMediaTools final : public MediaTools {
   Result<int> convert(const std::vector<std::string>& args, OutputStreams streams, const LineHandler& on_line,
                       const platform::CancelToken& cancel) override;
   Result<ToolAnswer> query(const std::vector<std::string>& args, const platform::CancelToken* cancel) override;
-  Result<std::string> extract_frame(const std::vector<std::string>& args) override;
+  Result<std::string> extract_frame(const std::vector<std::string>& args,
+                                    const platform::CancelToken* cancel) override;
 };
 
 }  // namespace ostrimo

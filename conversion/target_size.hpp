@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.hpp"
-#include "common/result.hpp"
+#include "base/result.hpp"
 
 namespace ostrimo {
 

@@ -186,7 +186,7 @@ TEST(SizedPlan, RefusalsComeInTheirOrder) {
   ConversionRequest request{"in.mov", std::nullopt, "MKV", "Copy Streams", {}};
   request.target_bytes = 25 * MB;
   const FormatEntry& mkv = *FORMATS.find("MKV");
-  ConversionPlan plan{"in.mov", "in_converted.mkv", &mkv, *mkv.find_profile("Copy Streams"), {"ffmpeg"}, {}, {}};
+  ConversionPlan plan{"in.mov", "in_converted.mkv", &mkv, "Copy Streams", *mkv.find_profile("Copy Streams"), {"ffmpeg"}, {}, {}};
   // An unsizable profile is refused even without a duration.
   auto refused = fit_plan_to_size(plan, request, {});
   ASSERT_FALSE(refused);

@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_estimates(stats, files.input, format, profile);
   check_estimates(stats, files.input, "WebM", "Fast");
 
-  const auto error = stats.record_conversion(files.input, files.output, format, profile, 2.5);
-  check(!error, "recording into a writable folder failed", error.value_or(""));
+  const auto recorded = stats.record_conversion(files.input, files.output, format, profile, 2.5);
+  check(recorded.ok(), "recording into a writable folder failed", recorded.ok() ? "" : recorded.error().message);
   std::string backup;
   const auto backup_read = ostrimo::read_whole_file(files.stats + ".bak", backup);
   if (is_history || bytes.empty()) {

@@ -1,7 +1,5 @@
 #include "gui/drive_list.hpp"
 
-#include <exception>
-
 #include "common/number_text.hpp"
 
 namespace ostrimo::gui {
@@ -53,12 +51,12 @@ std::vector<std::string> drive_picker_rows(const std::vector<std::string>& drive
   std::vector<std::string> rows;
   rows.reserve(drive_list.size());
   for (const std::string& drive : drive_list) {
-    try {
-      const std::string type_name = drive_type_name(drives.drive_type(drive));
-      rows.push_back(drive_row_text(drive, drives.volume_name(drive), type_name));
-    } catch (const std::exception&) {
+    const auto volume = drives.volume_name(drive);
+    if (!volume) {
       rows.push_back("💾 " + drive);
+      continue;
     }
+    rows.push_back(drive_row_text(drive, *volume, drive_type_name(drives.drive_type(drive))));
   }
   return rows;
 }

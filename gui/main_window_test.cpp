@@ -263,9 +263,9 @@ TEST_F(MainWindowTest, RememberedChoicesMissingOrUnknownStartTheWindowAsDescribe
 TEST_F(MainWindowTest, ChoicesAreSavedOffTheWindowsThreadAndTheLastOneWins) {
   start();
   EXPECT_EQ(settings()["last_format"], "MP4");
-  std::string error;
-  auto lock = platform::FileLock::acquire(settings_file().string() + ".lock", 1.0, error);
-  ASSERT_TRUE(lock) << error;
+  std::optional<Result<platform::FileLock>> lock;
+  lock.emplace(platform::FileLock::acquire(settings_file().string() + ".lock", 1.0));
+  ASSERT_TRUE(lock->ok()) << lock->error().message;
   choose(W::format_dropdown, "WebM");
   choose(W::format_dropdown, "MKV");
   choose(W::profile_dropdown, "Balanced H.264");

@@ -74,9 +74,8 @@ std::string failure_reason(const RunOutcome& outcome) {
     case Kind::cannot_start:
       return "FFmpeg could not be started: " + outcome.error;
     case Kind::refused:
-      return outcome.refusal == RunOutcome::Refusal::output_is_input ? "The output would replace the input file."
-             : outcome.refusal == RunOutcome::Refusal::output_exists ? "The output file appeared meanwhile; it was kept."
-                                                                     : "Nothing to run.";
+      return outcome.refusal == RunOutcome::Refusal::output_exists ? "The output file appeared meanwhile; it was kept."
+                                                                   : "Nothing to run.";
     case Kind::succeeded:
     case Kind::cancelled:
       break;

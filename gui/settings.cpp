@@ -63,9 +63,9 @@ void write_fields(json& record, const CodecFields& fields) {
   record["audio_bitrate"] = fields.audio_bitrate;
 }
 
-std::optional<std::string> back_up(const std::string& file, const std::string& bytes) {
+Result<void> back_up(const std::string& file, const std::string& bytes) {
   const std::string backup = file + ".bak";
-  if (path_exists(backup)) return std::nullopt;
+  if (path_exists(backup)) return {};
   return platform::write_file_atomically(backup, bytes);
 }
 
@@ -164,19 +164,16 @@ namespace {
 // no JSON object is backed up and `fallback()` (with `apply` made to it) written
 // instead. A file whose bytes are known->bytes is known->document without a parse;
 // `known` then holds what was written.
-std::optional<std::string> write_merged_settings(const std::string& file, const std::function<json()>& fallback,
-                                                 const std::function<void(json&)>& apply, json& merged,
-                                                 std::optional<KnownSettingsFile>* known = nullptr) {
-  std::optional<std::string> error = make_parent_directories(file);
-  std::optional<platform::FileLock> lock;
-  if (!error) {
-    // Without the lock (it cannot be made, or a holder stalls) the save still goes
-    // ahead: a lost merge is better than a lost change.
-    std::string ignored;
-    lock = platform::FileLock::acquire(file + ".lock", LOCK_TIMEOUT_SECONDS, ignored);
-  }
+Result<void> write_merged_settings(const std::string& file, const std::function<json()>& fallback,
+                                   const std::function<void(json&)>& apply, json& merged,
+                                   std::optional<KnownSettingsFile>* known = nullptr) {
+  Result<void> saved = make_parent_directories(file);
+  std::optional<Result<platform::FileLock>> lock;
+  // Without the lock (it cannot be made, or a holder stalls) the save still goes ahead:
+  // a lost merge is better than a lost change.
+  if (saved) lock.emplace(platform::FileLock::acquire(file + ".lock", LOCK_TIMEOUT_SECONDS));
   bool from_file = false;
-  if (!error) {
+  if (saved) {
     std::string bytes;
     const ReadResult read = read_whole_file(file, bytes);
     std::optional<json> on_disk;
@@ -190,35 +187,35 @@ std::optional<std::string> write_merged_settings(const std::string& file, const 
       apply(merged);
       from_file = true;
     } else if (read == ReadResult::read && !bytes.empty()) {
-      error = back_up(file, bytes);
+      saved = back_up(file, bytes);
     }
   }
   if (!from_file) merged = fallback();
   std::string text;
-  if (!error) {
+  if (saved) {
     text = json_text(merged);
-    error = platform::write_file_atomically(file, text);
+    saved = platform::write_file_atomically(file, text);
   }
   if (known) {
-    if (error) known->reset();
+    if (!saved) known->reset();
     else *known = KnownSettingsFile{std::move(text), merged};
   }
-  return error;
+  return saved;
 }
 
 }  // namespace
 
 Result<void> save_settings(AppSettings& settings) {
   json merged;
-  const std::optional<std::string> error = write_merged_settings(
+  Result<void> saved = write_merged_settings(
       settings.file_, [&] { return settings.document_; },
       [&](json& document) {
         for (const AppSettings::Change& change : settings.unsaved_changes_) change(document);
       },
       merged);
-  if (error) {
-    settings.last_save_error_ = *error;
-    return failure(Error::of(Error::Kind::other, *error));
+  if (!saved) {
+    settings.last_save_error_ = saved.error().message;
+    return saved;
   }
   settings.document_ = std::move(merged);
   settings.unsaved_changes_.clear();
@@ -233,7 +230,7 @@ std::optional<std::string> save_settings_values(const std::string& file, const S
     for (const auto& [key, value] : values) document[key] = value;
   };
   json merged;
-  return write_merged_settings(
+  const auto saved = write_merged_settings(
       file,
       [&] {
         json written = fallback;
@@ -241,6 +238,8 @@ std::optional<std::string> save_settings_values(const std::string& file, const S
         return written;
       },
       apply, merged, known);
+  if (!saved) return saved.error().message;
+  return std::nullopt;
 }
 
 SettingsValueWriter::SettingsValueWriter(std::string file, SettingsDocument fallback,

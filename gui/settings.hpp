@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalogue/catalogue.hpp"
-#include "common/result.hpp"
+#include "base/result.hpp"
 
 namespace ostrimo::gui {
 

@@ -31,7 +31,7 @@ TEST(WindowProgramTest, StartedWithoutArgumentsItShowsTheThemedWindowAndEndsWith
   platform::ChildOptions options;
   options.stdout_mode = platform::Stream::discard;
   options.null_stdin = true;
-  ASSERT_FALSE(program.start({(sandbox.path() / "ostrimo").string()}, options));
+  ASSERT_TRUE(program.start({(sandbox.path() / "ostrimo").string()}, options).ok());
 
   const auto area = wait_for([&] { return ostrimo::testing::find_mapped_window(display.name(), "Ostrimo"); }, 20s);
   ASSERT_TRUE(area) << "no mapped window titled Ostrimo";

@@ -140,9 +140,8 @@ std::optional<ResultDialog> result_dialog(MediaTools& tools, const RunOutcome& o
     case Kind::refused:
       break;
   }
-  const char* why = outcome.refusal == RunOutcome::Refusal::output_is_input ? "the output would replace the input file"
-                    : outcome.refusal == RunOutcome::Refusal::output_exists ? "the output file already exists"
-                                                                            : "nothing to run";
+  const char* why =
+      outcome.refusal == RunOutcome::Refusal::output_exists ? "the output file already exists" : "nothing to run";
   return ResultDialog{true, "Error", fmt::format("Failed to convert file: {}", why)};
 }
 

@@ -42,7 +42,7 @@ TEST(WineWindowTest, OstrimoExeStartedWithoutArgumentsShowsTheThemedWindowAndClo
   options.stdout_mode = platform::Stream::discard;
   options.stderr_mode = platform::Stream::discard;
   options.null_stdin = true;
-  ASSERT_FALSE(program.start({"wine", program_path.string()}, options));
+  ASSERT_TRUE(program.start({"wine", program_path.string()}, options).ok());
 
   const auto area = wait_for([&] { return ostrimo::testing::find_mapped_window(display, "Ostrimo"); }, 90s);
   ASSERT_TRUE(area) << "no mapped window titled Ostrimo";
@@ -110,7 +110,7 @@ TEST(WineWindowTest, FilesDroppedOnTheWindowFromTheDesktopLand) {
   options.stderr_mode = platform::Stream::discard;
   options.null_stdin = true;
   options.time_limit_seconds = 300;
-  ASSERT_FALSE(running.start({"wine", program.string()}, options));
+  ASSERT_TRUE(running.start({"wine", program.string()}, options).ok());
   // A check that fails ends the test at once: the window is asked to close first.
   struct CloseWhenDone {
     const std::string& display;

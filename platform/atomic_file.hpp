@@ -1,9 +1,10 @@
 // Whole-file writes that never leave a half-written file behind.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/result.hpp"
 
 namespace ostrimo::platform {
 
@@ -15,17 +16,18 @@ namespace ostrimo::platform {
 // stays. The directory must exist. A successful save also removes the temporary files
 // that earlier saves of the same file left when their process was killed mid-save
 // (once that process is gone and the file is a minute old).
-// Returns the system's description of a failure, or nothing on success.
-std::optional<std::string> write_file_atomically(const std::string& path, std::string_view content);
+// On failure gives the error (its message is the system's description, naming `path`).
+Result<void> write_file_atomically(const std::string& path, std::string_view content);
 
 // Reads the whole file at `path` into `bytes` (appended), open in a way that never
 // stands in the way of write_file_atomically replacing it meanwhile (on Windows
-// readers must allow the rename). False when it cannot be opened or read.
-bool read_file_shared(const std::string& path, std::string& bytes);
+// readers must allow the rename). On failure gives the error, its message the
+// system's description naming `path`; `bytes` may then hold a part of the file.
+Result<void> read_file_shared(const std::string& path, std::string& bytes);
 
 // Renames the file at `from` to `to` unless something exists at `to` already, which
 // then stays as it is (a rename over it would replace it). Both in one folder.
-// Returns the system's description of a failure, or nothing on success.
-std::optional<std::string> rename_without_replacing(const std::string& from, const std::string& to);
+// On failure gives the error (its message is the system's description, naming `to`).
+Result<void> rename_without_replacing(const std::string& from, const std::string& to);
 
 }  // namespace ostrimo::platform

@@ -17,7 +17,7 @@
 namespace ostrimo::platform {
 namespace {
 
-std::string describe(int error, const std::string& path) { return error_text(error, path); }
+Failure<Error> describe(int error, const std::string& path) { return failure(system_error(error, path)); }
 
 // Opens a new, exclusively created file beside `path`; the kernel applies the umask.
 int create_temporary(const std::string& path, std::string& temp_path) {
@@ -93,7 +93,7 @@ void remove_stale_temporaries(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> write_file_atomically(const std::string& given_path, std::string_view content) {
+Result<void> write_file_atomically(const std::string& given_path, std::string_view content) {
   const std::string path = final_target(given_path);
   std::string temp_path;
   const int fd = create_temporary(path, temp_path);
@@ -108,14 +108,14 @@ std::optional<std::string> write_file_atomically(const std::string& given_path, 
   // The directory is not synced: a crash may then undo the rename, which leaves the
   // old file whole, and it would cost as much again as the file's own sync.
   remove_stale_temporaries(path);
-  return std::nullopt;
+  return {};
 }
 
-bool read_file_shared(const std::string& path, std::string& bytes) {
+Result<void> read_file_shared(const std::string& path, std::string& bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return describe(errno, path);
   char buffer[65536];
-  bool ok = true;
+  int error = 0;
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
@@ -123,23 +123,24 @@ bool read_file_shared(const std::string& path, std::string& bytes) {
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      ok = false;
+      error = errno;
       break;
     }
   }
   ::close(fd);
-  return ok;
+  if (error != 0) return describe(error, path);
+  return {};
 }
 
 }  // namespace ostrimo::platform
 
 namespace ostrimo::platform {
 
-std::optional<std::string> rename_without_replacing(const std::string& from, const std::string& to) {
+Result<void> rename_without_replacing(const std::string& from, const std::string& to) {
   // link() fails when `to` exists, where rename() would replace it.
   if (::link(from.c_str(), to.c_str()) == 0) {
     ::unlink(from.c_str());
-    return std::nullopt;
+    return {};
   }
   const int error = errno;
   if (error != EPERM && error != ENOTSUP && error != EOPNOTSUPP && error != EMLINK) return describe(error, to);
@@ -147,7 +148,7 @@ std::optional<std::string> rename_without_replacing(const std::string& from, con
   struct stat existing;
   if (::lstat(to.c_str(), &existing) == 0) return describe(EEXIST, to);
   if (::rename(from.c_str(), to.c_str()) != 0) return describe(errno, to);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace ostrimo::platform

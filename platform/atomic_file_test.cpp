@@ -41,13 +41,13 @@ std::size_t entries_in(const fs::path& dir) {
 TEST(AtomicFile, CreatesAndReplacesWholeFilesKeepingPermissions) {
   ostrimo::testing::TempDir dir;
   const std::string path = path_to_utf8(dir.path() / "doc.json");
-  ASSERT_EQ(write_file_atomically(path, "first, longer content"), std::nullopt);
+  ASSERT_TRUE(write_file_atomically(path, "first, longer content").ok());
   EXPECT_EQ(read_all(dir.path() / "doc.json"), "first, longer content");
 
 #ifndef _WIN32  // Windows files have no mode bits; ReplaceFileW keeps their security as it is
   ::chmod(path.c_str(), 0640);
 #endif
-  ASSERT_EQ(write_file_atomically(path, std::string("sec\0nd", 6)), std::nullopt);
+  ASSERT_TRUE(write_file_atomically(path, std::string("sec\0nd", 6)).ok());
   EXPECT_EQ(read_all(dir.path() / "doc.json"), std::string("sec\0nd", 6));
 #ifndef _WIN32
   struct stat info {};
@@ -62,20 +62,20 @@ TEST(AtomicFile, ReplacementsSurviveAConcurrentReader) {
   ostrimo::testing::TempDir dir;
   const std::string path = path_to_utf8(dir.path() / "doc.json");
   const std::string old_text(100000, 'o'), new_text(50000, 'n');
-  ASSERT_EQ(write_file_atomically(path, old_text), std::nullopt);
+  ASSERT_TRUE(write_file_atomically(path, old_text).ok());
   std::atomic<bool> done{false};
   std::atomic<int> mixed{0}, reads{0};
   std::thread reader([&] {
     while (!done) {
       std::string bytes;
-      if (!read_file_shared(path, bytes)) continue;  // between the two names on some systems
+      if (!read_file_shared(path, bytes).ok()) continue;  // between the two names on some systems
       ++reads;
       if (bytes != old_text && bytes != new_text) ++mixed;
     }
   });
   int failures = 0;
   for (int i = 0; i < 100; ++i) {
-    if (write_file_atomically(path, i % 2 ? old_text : new_text)) ++failures;
+    if (!write_file_atomically(path, i % 2 ? old_text : new_text)) ++failures;
   }
   done = true;
   reader.join();
@@ -94,7 +94,7 @@ TEST(AtomicFile, ReplacesTheFileALinkLeadsToAndKeepsTheLink) {
   const fs::path target = dir.write("kept/doc.json", "old");
   fs::create_symlink("kept/doc.json", dir.path() / "first");
   fs::create_symlink("first", dir.path() / "doc.json");
-  ASSERT_EQ(write_file_atomically((dir.path() / "doc.json").string(), "new"), std::nullopt);
+  ASSERT_TRUE(write_file_atomically((dir.path() / "doc.json").string(), "new").ok());
   EXPECT_TRUE(fs::is_symlink(dir.path() / "doc.json"));
   EXPECT_TRUE(fs::is_symlink(dir.path() / "first"));
   EXPECT_EQ(read_all(target), "new");
@@ -105,27 +105,52 @@ TEST(AtomicFile, ReportsFailuresWithTheSystemsWordsAndLeavesTheOldFile) {
   ostrimo::testing::TempDir dir;
   dir.write("plain", "x");
   fs::create_directories(dir.path() / "a_directory");
+  using Kind = Error::Kind;
   struct Case {
     std::string path;
     std::string words;
+    Kind kind;
   } cases[] = {
 #ifdef _WIN32
-      {path_to_utf8(dir.path() / "missing" / "doc.json"), win32::error_text(ERROR_PATH_NOT_FOUND)},
-      {path_to_utf8(dir.path() / "plain" / "doc.json"), win32::error_text(ERROR_PATH_NOT_FOUND)},
-      {path_to_utf8(dir.path() / "a_directory"), win32::error_text(ERROR_ACCESS_DENIED)},
+      {path_to_utf8(dir.path() / "missing" / "doc.json"), win32::error_text(ERROR_PATH_NOT_FOUND), Kind::not_found},
+      {path_to_utf8(dir.path() / "plain" / "doc.json"), win32::error_text(ERROR_PATH_NOT_FOUND), Kind::not_found},
+      {path_to_utf8(dir.path() / "a_directory"), win32::error_text(ERROR_ACCESS_DENIED), Kind::permission},
 #else
-      {(dir.path() / "missing" / "doc.json").string(), "No such file or directory"},
-      {(dir.path() / "plain" / "doc.json").string(), "Not a directory"},
-      {(dir.path() / "a_directory").string(), "Is a directory"},
+      {(dir.path() / "missing" / "doc.json").string(), "No such file or directory", Kind::not_found},
+      {(dir.path() / "plain" / "doc.json").string(), "Not a directory", Kind::not_found},
+      {(dir.path() / "a_directory").string(), "Is a directory", Kind::other},
 #endif
   };
   for (const auto& c : cases) {
-    const auto error = write_file_atomically(c.path, "content");
-    ASSERT_TRUE(error.has_value()) << c.path;
-    EXPECT_EQ(*error, c.words + ": " + c.path);
+    const auto saved = write_file_atomically(c.path, "content");
+    ASSERT_FALSE(saved.ok()) << c.path;
+    EXPECT_EQ(saved.error().message, c.words + ": " + c.path);
+    EXPECT_EQ(saved.error().kind, c.kind) << c.path;
   }
   EXPECT_EQ(entries_in(dir.path()), 2u);
   EXPECT_EQ(entries_in(dir.path() / "a_directory"), 0u);
+}
+
+// A rename never replaces what is at its target: the file that was there stays and
+// the file to move stays where it was.
+TEST(AtomicFile, RenameWithoutReplacingLeavesAnExistingTarget) {
+  ostrimo::testing::TempDir dir;
+  const std::string from = path_to_utf8(dir.write("part.tmp", "new"));
+  const std::string to = path_to_utf8(dir.path() / "out.mp4");
+  ASSERT_TRUE(rename_without_replacing(from, to).ok());
+  EXPECT_EQ(read_all(path_from_utf8(to)), "new");
+  EXPECT_FALSE(fs::exists(path_from_utf8(from)));
+
+  const std::string again = path_to_utf8(dir.write("again.tmp", "newer"));
+  const auto refused = rename_without_replacing(again, to);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().message.find(to), std::string::npos) << refused.error().message;
+  EXPECT_EQ(read_all(path_from_utf8(to)), "new");
+  EXPECT_EQ(read_all(path_from_utf8(again)), "newer");
+
+  const auto missing = rename_without_replacing(path_to_utf8(dir.path() / "gone.tmp"), path_to_utf8(dir.path() / "x"));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().kind, Error::Kind::not_found);
 }
 
 // A full disk, simulated by a file size limit: the write fails, and the old content
@@ -146,8 +171,8 @@ TEST(AtomicFile, AFailedWriteNeverTruncatesTheOldFile) {
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   ::signal(SIGXFSZ, old_handler);
 
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(*error, "File too large: " + path);
+  ASSERT_FALSE(error.ok());
+  EXPECT_EQ(error.error().message, "File too large: " + path);
   EXPECT_EQ(read_all(path), "old content");
   EXPECT_EQ(entries_in(dir.path()), 1u);
 #endif
@@ -176,7 +201,7 @@ TEST(AtomicFile, ALaterSaveRemovesWhatKilledSavesLeftBehind) {
   const fs::path other_file = old_file("other.json.tmp-" + dead + "-3-20");
   const fs::path not_ours = old_file("doc.json.tmp-notes");
 
-  ASSERT_EQ(write_file_atomically((dir.path() / "doc.json").string(), "whole"), std::nullopt);
+  ASSERT_TRUE(write_file_atomically((dir.path() / "doc.json").string(), "whole").ok());
   EXPECT_FALSE(fs::exists(stale));
   for (const auto& kept : {fresh, running, other_file, not_ours}) EXPECT_TRUE(fs::exists(kept)) << kept;
 #endif

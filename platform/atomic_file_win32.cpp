@@ -66,36 +66,38 @@ DWORD move_into_place(const std::wstring& temp_path, const std::wstring& path) {
 
 }  // namespace
 
-std::optional<std::string> write_file_atomically(const std::string& given_path, std::string_view content) {
+Result<void> write_file_atomically(const std::string& given_path, std::string_view content) {
   const std::wstring path = win32::wide(given_path);
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return win32::error_text(ERROR_ACCESS_DENIED, given_path);
+    return failure(win32::system_error(ERROR_ACCESS_DENIED, given_path));
   }
   std::wstring temp_path;
   Handle file = create_temporary(path, temp_path);
-  if (!file.valid()) return win32::error_text(GetLastError(), given_path);
+  if (!file.valid()) return failure(win32::system_error(GetLastError(), given_path));
   DWORD error = write_all(file.get(), content);
   // No flush to the disk, as on POSIX: a crash before the rename leaves the old file.
   file.reset();
   if (error == ERROR_SUCCESS) error = move_into_place(temp_path, path);
   if (error != ERROR_SUCCESS) {
     DeleteFileW(temp_path.c_str());
-    return win32::error_text(error, given_path);
+    return failure(win32::system_error(error, given_path));
   }
-  return std::nullopt;
+  return {};
 }
 
-bool read_file_shared(const std::string& path, std::string& bytes) {
+Result<void> read_file_shared(const std::string& path, std::string& bytes) {
   Handle file(CreateFileW(win32::wide(path).c_str(), GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file.valid()) return false;
+  if (!file.valid()) return failure(win32::system_error(GetLastError(), path));
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return false;
-    if (got == 0) return true;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+      return failure(win32::system_error(GetLastError(), path));
+    }
+    if (got == 0) return {};
     bytes.append(buffer, got);
   }
 }
@@ -104,10 +106,10 @@ bool read_file_shared(const std::string& path, std::string& bytes) {
 
 namespace ostrimo::platform {
 
-std::optional<std::string> rename_without_replacing(const std::string& from, const std::string& to) {
+Result<void> rename_without_replacing(const std::string& from, const std::string& to) {
   // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
-  if (MoveFileExW(win32::wide(from).c_str(), win32::wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return std::nullopt;
-  return win32::error_text(GetLastError(), to);
+  if (MoveFileExW(win32::wide(from).c_str(), win32::wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+  return failure(win32::system_error(GetLastError(), to));
 }
 
 }  // namespace ostrimo::platform

@@ -23,12 +23,20 @@ class CancelToken {
   // Blocks the calling thread until the token is cancelled.
   void wait() const noexcept;
 
+  // Blocks the calling thread for `seconds`, or until the token is cancelled if that
+  // comes sooner. Gives whether it is cancelled.
+  bool wait_for(double seconds) const noexcept;
+
   // What a wait on the token watches: on POSIX the read end of a pipe that becomes
   // readable once the token is cancelled (-1 when none could be made; the flag still
   // works, only the wake-up is lost).
   std::intptr_t wake_handle() const noexcept { return wake_read_; }
 
  private:
+  // Blocks until the wake handle signals or `timeout_ms` passes (-1: no limit); without
+  // a handle for at most 100 ms, so the flag is looked at ten times a second.
+  void wait_for_wake(int timeout_ms) const noexcept;
+
   std::atomic<bool> cancelled_{false};
   std::intptr_t wake_read_ = -1;
   std::intptr_t wake_write_ = -1;

@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/posix_descriptors.hpp"
 
 namespace ostrimo::platform {
@@ -30,12 +32,13 @@ void CancelToken::cancel() noexcept {
   }
 }
 
-void CancelToken::wait() const noexcept {
-  while (!cancelled()) {
-    pollfd wake = {static_cast<int>(wake_read_), POLLIN, 0};
-    // Without a wake-up pipe the flag is looked at ten times a second.
-    ::poll(wake_read_ >= 0 ? &wake : nullptr, wake_read_ >= 0 ? 1 : 0, wake_read_ >= 0 ? -1 : 100);
+void CancelToken::wait_for_wake(int timeout_ms) const noexcept {
+  if (wake_read_ < 0) {
+    ::poll(nullptr, 0, timeout_ms < 0 ? 100 : std::min(timeout_ms, 100));
+    return;
   }
+  pollfd wake = {static_cast<int>(wake_read_), POLLIN, 0};
+  ::poll(&wake, 1, timeout_ms);
 }
 
 }  // namespace ostrimo::platform

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace ostrimo::platform {
 
 // The wake-up is a manual-reset event: once set it stays set, as the token does.
@@ -18,14 +20,12 @@ void CancelToken::cancel() noexcept {
   if (wake_read_ != -1) SetEvent(reinterpret_cast<HANDLE>(wake_read_));
 }
 
-void CancelToken::wait() const noexcept {
-  while (!cancelled()) {
-    if (wake_read_ == -1) {
-      Sleep(100);
-    } else {
-      WaitForSingleObject(reinterpret_cast<HANDLE>(wake_read_), INFINITE);
-    }
+void CancelToken::wait_for_wake(int timeout_ms) const noexcept {
+  if (wake_read_ == -1) {
+    Sleep(static_cast<DWORD>(timeout_ms < 0 ? 100 : std::min(timeout_ms, 100)));
+    return;
   }
+  WaitForSingleObject(reinterpret_cast<HANDLE>(wake_read_), timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
 }
 
 }  // namespace ostrimo::platform

@@ -122,8 +122,10 @@ WaitStep ChildWaitPolicy::next(const CancelToken* cancel, bool token_has_handle,
 RunResult run(const std::vector<std::string>& argv, const ChildOptions& options, const CancelToken* cancel) {
   RunResult result;
   ChildProcess child;
-  result.start_error = child.start(argv, options);
-  if (result.start_error) return result;
+  if (auto started = child.start(argv, options); !started) {
+    result.start_error = started.error();
+    return result;
+  }
   result.status = child.wait(cancel);
   result.timed_out = child.timed_out();
   result.out = child.captured_stdout();

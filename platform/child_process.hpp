@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "platform/cancel_token.hpp"
 
 namespace ostrimo::platform {
@@ -43,13 +44,6 @@ struct ChildOptions {
   double interrupt_grace_seconds = 20.0;
 };
 
-// Why a child could not be started.
-struct StartError {
-  enum class Kind { not_found, permission_denied, other };
-  Kind kind = Kind::other;
-  std::string message;  // the system's description, e.g. "No such file or directory"
-};
-
 // One running child. Move-only; the destructor closes our ends of its pipes and waits
 // for it, so a child never outlives its owner's scope unnoticed.
 class ChildProcess {
@@ -62,8 +56,10 @@ class ChildProcess {
   ~ChildProcess();
 
   // Starts argv[0], found on the search path, with argv as its argument vector.
-  // At most one stream may be in `lines` mode. Returns the error when it cannot start.
-  std::optional<StartError> start(const std::vector<std::string>& argv, const ChildOptions& options);
+  // At most one stream may be in `lines` mode. When it cannot start, gives the error:
+  // not_found (no such program), permission (refused), other; its message is the
+  // system's description, e.g. "No such file or directory".
+  Result<void> start(const std::vector<std::string>& argv, const ChildOptions& options);
 
   // Next line of the `lines` stream without its line end; CR, LF and CRLF each end a
   // line. Returns false at the end of the stream. Bytes are passed through unchanged.
@@ -114,7 +110,7 @@ class ChildProcess {
 };
 
 struct RunResult {
-  std::optional<StartError> start_error;
+  std::optional<Error> start_error;  // why it did not start (see ChildProcess::start)
   int status = -1;
   std::string out;
   std::string err;

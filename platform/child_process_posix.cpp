@@ -19,17 +19,6 @@ extern char** environ;
 namespace ostrimo::platform {
 namespace {
 
-StartError start_error_from(int error) {
-  StartError result;
-  result.message = error_text(error);
-  if (error == ENOENT || error == ENOTDIR) {
-    result.kind = StartError::Kind::not_found;
-  } else if (error == EACCES || error == EPERM) {
-    result.kind = StartError::Kind::permission_denied;
-  }
-  return result;
-}
-
 void close_fd(int& fd) {
   if (fd >= 0) {
     ::close(fd);
@@ -162,9 +151,8 @@ bool ChildProcess::running() const { return handles_ && handles_->pid > 0; }
 
 bool ChildProcess::timed_out() const { return handles_ && handles_->policy.timed_out(); }
 
-std::optional<StartError> ChildProcess::start(const std::vector<std::string>& argv,
-                                              const ChildOptions& options) {
-  if (argv.empty()) return StartError{StartError::Kind::not_found, "empty argument list"};
+Result<void> ChildProcess::start(const std::vector<std::string>& argv, const ChildOptions& options) {
+  if (argv.empty()) return failure(Error::of(Error::Kind::not_found, "empty argument list"));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   Pipe out_pipe, err_pipe;
@@ -173,7 +161,7 @@ std::optional<StartError> ChildProcess::start(const std::vector<std::string>& ar
     for (int fd : {out_pipe.read_end, out_pipe.write_end, err_pipe.read_end, err_pipe.write_end}) {
       if (fd >= 0) ::close(fd);
     }
-    return start_error_from(error);
+    return failure(system_error(error));
   };
 
   if (!options.working_directory.empty()) {
@@ -229,7 +217,7 @@ std::optional<StartError> ChildProcess::start(const std::vector<std::string>& ar
   };
   handles_->out_fd = keep(options.stdout_mode, out_pipe.read_end);
   handles_->err_fd = options.merge_stderr_into_stdout ? -1 : keep(options.stderr_mode, err_pipe.read_end);
-  return std::nullopt;
+  return {};
 }
 
 void ChildProcess::interrupt() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "platform/child_wait_policy.hpp"
 #include "platform/process_environment.hpp"
@@ -35,14 +36,14 @@ std::vector<std::string> read_all_lines(ChildProcess& child) {
 TEST(ChildProcess, MissingProgramIsToldApart) {
   const auto result = run({"ostrimo-no-such-program", "-x"}, {});
   ASSERT_FALSE(result.started());
-  EXPECT_EQ(result.start_error->kind, StartError::Kind::not_found);
+  EXPECT_EQ(result.start_error->kind, Error::Kind::not_found);
 
   // POSIX refuses a file without execute permission, Windows a file that is no program.
   testing::TempDir dir;
   const auto script = dir.write("not-executable", "#!/bin/sh\n");
   const auto denied = run({path_to_utf8(script)}, {});
   ASSERT_FALSE(denied.started());
-  EXPECT_EQ(denied.start_error->kind, ON_WINDOWS ? StartError::Kind::other : StartError::Kind::permission_denied);
+  EXPECT_EQ(denied.start_error->kind, ON_WINDOWS ? Error::Kind::other : Error::Kind::permission);
 }
 
 // A child that hangs past its time limit is killed, with its stream captured or not
@@ -114,7 +115,7 @@ TEST(ChildProcess, LineEndsCrLfAndCrLf) {
   options.stdout_mode = Stream::lines;
   ChildProcess child;
   const std::string text = "a\rb\nc\r\nd\r\re";
-  ASSERT_FALSE(child.start(ON_WINDOWS ? stand_in({"write", text}) : std::vector<std::string>{"printf", text}, options));
+  ASSERT_TRUE(child.start(ON_WINDOWS ? stand_in({"write", text}) : std::vector<std::string>{"printf", text}, options).ok());
   EXPECT_EQ(read_all_lines(child), (std::vector<std::string>{"a", "b", "c", "d", "", "e"}));
   EXPECT_EQ(child.wait(), 0);
 }
@@ -127,9 +128,9 @@ TEST(ChildProcess, MergedOutputOfARealEncodeReadAsLines) {
   options.merge_stderr_into_stdout = true;
   options.null_stdin = true;
   ChildProcess child;
-  ASSERT_FALSE(child.start({"ffmpeg", "-y", "-i", path_to_utf8(clip), "-c:v", "mpeg4", "-progress", "pipe:1",
+  ASSERT_TRUE(child.start({"ffmpeg", "-y", "-i", path_to_utf8(clip), "-c:v", "mpeg4", "-progress", "pipe:1",
                             path_to_utf8(dir.path() / "out.mkv")},
-                           options));
+                           options).ok());
   const auto lines = read_all_lines(child);
   EXPECT_EQ(child.wait(), 0);
   int progress_lines = 0, status_lines = 0;
@@ -164,7 +165,7 @@ TEST(ChildProcess, CancellingAReadStopsTheChild) {
   options.own_process_group = true;
   options.hide_console = true;
   ChildProcess child;
-  ASSERT_FALSE(child.start(stand_in({"wait-for-quit"}), options));
+  ASSERT_TRUE(child.start(stand_in({"wait-for-quit"}), options).ok());
   CancelToken cancel;
   cancel.cancel();
   std::vector<std::string> lines;
@@ -182,6 +183,26 @@ TEST(ChildProcess, CancellingAReadStopsTheChild) {
 
 // The one wait policy, step by step on a clock of our own: a pulled token interrupts
 // once, the grace time then ends in a kill, and a time limit kills once.
+// A timed wait ends at its time, or as soon as another thread pulls the token.
+TEST(CancelToken, ATimedWaitEndsEarlyOnlyWhenCancelled) {
+  using Clock = std::chrono::steady_clock;
+  CancelToken token;
+  auto started = Clock::now();
+  EXPECT_FALSE(token.wait_for(0.2));
+  EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(190));
+  EXPECT_FALSE(token.wait_for(0.0));
+
+  started = Clock::now();
+  std::thread puller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    token.cancel();
+  });
+  EXPECT_TRUE(token.wait_for(3600.0));
+  puller.join();
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(60)) << "the wait did not wake on the token";
+  EXPECT_TRUE(token.wait_for(3600.0)) << "a pulled token ends every later wait at once";
+}
+
 TEST(ChildWaitPolicy, InterruptGraceAndTimeLimit) {
   using namespace std::chrono_literals;
   const auto start = ChildWaitPolicy::Clock::time_point{} + 1h;

@@ -14,16 +14,7 @@ namespace {
 
 using win32::Handle;
 
-StartError start_error_from(DWORD error) {
-  StartError result;
-  result.message = win32::error_text(error);
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME) {
-    result.kind = StartError::Kind::not_found;
-  } else if (error == ERROR_ACCESS_DENIED) {
-    result.kind = StartError::Kind::permission_denied;
-  }
-  return result;
-}
+Failure<Error> start_error_from(DWORD error) { return failure(win32::system_error(error)); }
 
 // One argument as CommandLineToArgvW and the C runtime read it back: quoted when it
 // is empty or holds a blank or a quote; backslashes are doubled only before a quote.
@@ -319,8 +310,8 @@ bool ChildProcess::running() const { return handles_ && handles_->process.valid(
 
 bool ChildProcess::timed_out() const { return handles_ && handles_->policy.timed_out(); }
 
-std::optional<StartError> ChildProcess::start(const std::vector<std::string>& argv, const ChildOptions& options) {
-  if (argv.empty()) return StartError{StartError::Kind::not_found, "empty argument list"};
+Result<void> ChildProcess::start(const std::vector<std::string>& argv, const ChildOptions& options) {
+  if (argv.empty()) return failure(Error::of(Error::Kind::not_found, "empty argument list"));
   const std::wstring program = find_program(win32::wide(argv[0]));
   if (program.empty()) return start_error_from(ERROR_FILE_NOT_FOUND);
 
@@ -410,7 +401,7 @@ std::optional<StartError> ChildProcess::start(const std::vector<std::string>& ar
   line_buffer_.clear();
   line_pos_ = 0;
   skip_lf_ = line_eof_ = false;
-  return std::nullopt;  // the child's ends close here, so our reads see its end
+  return {};  // the child's ends close here, so our reads see its end
 }
 
 void ChildProcess::interrupt() {

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "base/result.hpp"
+
 namespace ostrimo::platform {
 
 // Whether paths on this system begin with a drive letter ("C:\"); false on POSIX systems.
@@ -25,9 +27,9 @@ class DriveSource {
   // The system's type code of the drive (0 unknown ... 6 RAM disk); nothing when the
   // query fails.
   virtual std::optional<unsigned> drive_type(const std::string& root) const = 0;
-  // The volume name as UTF-8; empty when the drive has none or the query fails. May
-  // throw when the name cannot be made into text.
-  virtual std::string volume_name(const std::string& root) const = 0;
+  // The volume name as UTF-8; empty when the drive has none or the query fails; a
+  // bad_input error when the name cannot be made into text.
+  virtual Result<std::string> volume_name(const std::string& root) const = 0;
 };
 
 // The drives of this machine. On POSIX systems there are none: no mask, no roots.

@@ -10,7 +10,7 @@ class NoDrives final : public DriveSource {
   bool root_exists(const std::string&) const override { return false; }
   bool root_is_directory(const std::string&) const override { return false; }
   std::optional<unsigned> drive_type(const std::string&) const override { return std::nullopt; }
-  std::string volume_name(const std::string&) const override { return ""; }
+  Result<std::string> volume_name(const std::string&) const override { return std::string(); }
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <filesystem>
-#include <stdexcept>
 #include <system_error>
 
 namespace ostrimo::platform {
@@ -16,10 +15,10 @@ std::wstring wide_root(const std::string& root) {
 }
 
 // UTF-16 to UTF-8; a lone surrogate cannot be converted and makes the name unusable.
-std::string utf8_text(const wchar_t* text, int length) {
-  if (length == 0) return "";
+Result<std::string> utf8_text(const wchar_t* text, int length) {
+  if (length == 0) return std::string();
   const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) throw std::runtime_error("volume name is not valid UTF-16");
+  if (size <= 0) return failure(Error::of(Error::Kind::bad_input, "volume name is not valid UTF-16"));
   std::string out(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, length, out.data(), size, nullptr, nullptr);
   return out;
@@ -50,7 +49,7 @@ class WindowsDrives final : public DriveSource {
     return static_cast<unsigned>(GetDriveTypeW(wide_root(root).c_str()));
   }
 
-  std::string volume_name(const std::string& root) const override {
+  Result<std::string> volume_name(const std::string& root) const override {
     // Only the volume name is asked for; the call's own result is not consulted, as
     // the zero-filled buffer stays empty when it fails.
     std::array<wchar_t, 1024> name{};

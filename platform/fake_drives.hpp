@@ -5,7 +5,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 
 #include "platform/drives.hpp"
@@ -30,10 +29,12 @@ class FakeDrives final : public platform::DriveSource {
     if (found == types.end()) return std::nullopt;
     return found->second;
   }
-  std::string volume_name(const std::string& root) const override {
-    if (unreadable_volumes.count(root)) throw std::runtime_error("volume name is not valid UTF-16");
+  Result<std::string> volume_name(const std::string& root) const override {
+    if (unreadable_volumes.count(root)) {
+      return failure(Error::of(Error::Kind::bad_input, "volume name is not valid UTF-16"));
+    }
     const auto found = volumes.find(root);
-    return found == volumes.end() ? "" : found->second;
+    return found == volumes.end() ? std::string() : found->second;
   }
 };
 

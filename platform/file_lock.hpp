@@ -2,8 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
+
+#include "base/result.hpp"
 
 namespace ostrimo::platform {
 
@@ -13,11 +14,10 @@ namespace ostrimo::platform {
 // since removing it would let two processes lock two different files.
 class FileLock {
  public:
-  // Locks `lock_path`, waiting at most `timeout_seconds` for another holder.
-  // Gives nothing and the system's description of the failure in `error` when the
-  // file cannot be opened or the wait runs out.
-  static std::optional<FileLock> acquire(const std::string& lock_path, double timeout_seconds,
-                                         std::string& error);
+  // Locks `lock_path`, waiting at most `timeout_seconds` for another holder. On
+  // failure gives the error: the system's, naming the file, when it cannot be opened;
+  // timed_out when the wait runs out.
+  static Result<FileLock> acquire(const std::string& lock_path, double timeout_seconds);
 
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&& other) noexcept;

@@ -14,22 +14,17 @@ namespace ostrimo::platform {
 
 // flock() locks belong to the open file description, so two FileLocks in one process
 // exclude each other as two processes do (fcntl() locks would not).
-std::optional<FileLock> FileLock::acquire(const std::string& lock_path, double timeout_seconds,
-                                          std::string& error) {
+Result<FileLock> FileLock::acquire(const std::string& lock_path, double timeout_seconds) {
   const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = error_text(errno, lock_path);
-    return std::nullopt;
-  }
+  if (fd < 0) return failure(system_error(errno, lock_path));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
   auto pause = std::chrono::microseconds(50);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int failure = errno;
     if ((failure != EWOULDBLOCK && failure != EINTR) || std::chrono::steady_clock::now() >= deadline) {
-      error = failure == EWOULDBLOCK ? "Timed out waiting for the lock: " + lock_path
-                                     : error_text(failure, lock_path);
       ::close(fd);
-      return std::nullopt;
+      if (failure != EWOULDBLOCK) return ostrimo::failure(system_error(failure, lock_path));
+      return ostrimo::failure(Error::of(Error::Kind::timed_out, "Timed out waiting for the lock: " + lock_path));
     }
     // A bounded poll instead of a blocking flock(), so a stuck holder cannot hang us.
     std::this_thread::sleep_for(pause);

@@ -12,15 +12,11 @@ namespace ostrimo::platform {
 
 // LockFileEx locks belong to the handle, so two FileLocks in one process exclude each
 // other as two processes do.
-std::optional<FileLock> FileLock::acquire(const std::string& lock_path, double timeout_seconds,
-                                          std::string& error) {
+Result<FileLock> FileLock::acquire(const std::string& lock_path, double timeout_seconds) {
   HANDLE file = CreateFileW(win32::wide(lock_path).c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    error = win32::error_text(GetLastError(), lock_path);
-    return std::nullopt;
-  }
+  if (file == INVALID_HANDLE_VALUE) return failure(win32::system_error(GetLastError(), lock_path));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_seconds);
   auto pause = std::chrono::microseconds(50);
   for (;;) {
@@ -30,10 +26,9 @@ std::optional<FileLock> FileLock::acquire(const std::string& lock_path, double t
     }
     const DWORD failure = GetLastError();
     if (failure != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= deadline) {
-      error = failure == ERROR_LOCK_VIOLATION ? "Timed out waiting for the lock: " + lock_path
-                                              : win32::error_text(failure, lock_path);
       CloseHandle(file);
-      return std::nullopt;
+      if (failure != ERROR_LOCK_VIOLATION) return ostrimo::failure(win32::system_error(failure, lock_path));
+      return ostrimo::failure(Error::of(Error::Kind::timed_out, "Timed out waiting for the lock: " + lock_path));
     }
     // A bounded poll instead of a blocking lock, so a stuck holder cannot hang us.
     std::this_thread::sleep_for(pause);

@@ -29,7 +29,4 @@ void cancel_on_interrupt(CancelToken* token);
 bool interrupted();
 void clear_interrupt();
 
-// Sleeps for the given seconds; returns early (false) when an interrupt arrives.
-bool sleep_unless_interrupted(double seconds);
-
 }  // namespace ostrimo::platform

@@ -1,11 +1,8 @@
 #include "platform/interrupt.hpp"
 
 #include <signal.h>
-#include <time.h>
 
 #include <atomic>
-#include <cerrno>
-#include <cmath>
 
 namespace ostrimo::platform {
 namespace {
@@ -45,16 +42,5 @@ void cancel_on_interrupt(CancelToken* token) { token_to_cancel.store(token); }
 bool interrupted() { return interrupt_flag != 0; }
 
 void clear_interrupt() { interrupt_flag = 0; }
-
-bool sleep_unless_interrupted(double seconds) {
-  if (!(seconds > 0)) return !interrupted();
-  timespec remaining;
-  remaining.tv_sec = static_cast<time_t>(seconds);
-  remaining.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
-  while (nanosleep(&remaining, &remaining) != 0) {
-    if (errno != EINTR || interrupted()) break;
-  }
-  return !interrupted();
-}
 
 }  // namespace ostrimo::platform

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cmath>
 
 namespace ostrimo::platform {
 namespace {
@@ -16,12 +15,6 @@ std::atomic<CancelToken*> token_to_cancel{nullptr};
 // How long a closing console waits for the program to stop its work: the system ends
 // the program about five seconds after the event in any case.
 constexpr DWORD CLOSE_WAIT_MILLISECONDS = 4500;
-
-// Set by an interrupt, so sleeps end at once; manual reset, cleared with the flag.
-HANDLE interrupt_event() {
-  static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  return event;
-}
 
 // Set when the program has let go of its token: its work has stopped.
 HANDLE work_stopped_event() {
@@ -50,7 +43,6 @@ BOOL WINAPI on_console_event(DWORD event) {
   interrupt_status = 128 + signal_of(event);
   const bool working = token_to_cancel.load() != nullptr;
   if (CancelToken* token = token_to_cancel.load()) token->cancel();
-  if (HANDLE wake = interrupt_event()) SetEvent(wake);
   if (interrupt) return TRUE;
   // The system ends us when this returns: first let the work under way stop its child.
   if (HANDLE stopped = work_stopped_event(); stopped && working) WaitForSingleObject(stopped, CLOSE_WAIT_MILLISECONDS);
@@ -59,10 +51,7 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 }  // namespace
 
-void watch_interrupts() {
-  interrupt_event();
-  SetConsoleCtrlHandler(on_console_event, TRUE);
-}
+void watch_interrupts() { SetConsoleCtrlHandler(on_console_event, TRUE); }
 
 void watch_termination_requests() {
   work_stopped_event();
@@ -87,20 +76,6 @@ void cancel_on_interrupt(CancelToken* token) {
 
 bool interrupted() { return interrupt_flag.load(); }
 
-void clear_interrupt() {
-  interrupt_flag = false;
-  if (HANDLE wake = interrupt_event()) ResetEvent(wake);
-}
-
-bool sleep_unless_interrupted(double seconds) {
-  if (!(seconds > 0) || interrupted()) return !interrupted();
-  const DWORD milliseconds = static_cast<DWORD>(std::ceil(seconds * 1000));
-  if (HANDLE wake = interrupt_event()) {
-    WaitForSingleObject(wake, milliseconds);
-  } else {
-    Sleep(milliseconds);
-  }
-  return !interrupted();
-}
+void clear_interrupt() { interrupt_flag = false; }
 
 }  // namespace ostrimo::platform

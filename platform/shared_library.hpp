@@ -2,7 +2,8 @@
 #pragma once
 
 #include <string>
-#include <variant>
+
+#include "base/result.hpp"
 
 namespace ostrimo::platform {
 
@@ -10,8 +11,9 @@ namespace ostrimo::platform {
 // process ends: code from it may still be on some thread's stack at exit.
 class SharedLibrary {
  public:
-  // The library, or the system's description of why it could not be opened.
-  static std::variant<SharedLibrary, std::string> open(const std::string& name);
+  // The library, or the error whose message is the system's description of why it
+  // could not be opened.
+  static Result<SharedLibrary> open(const std::string& name);
 
   // The address of an exported symbol, or nullptr when the library has none of that name.
   void* symbol(const char* name) const;

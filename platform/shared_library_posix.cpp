@@ -4,12 +4,12 @@
 
 namespace ostrimo::platform {
 
-std::variant<SharedLibrary, std::string> SharedLibrary::open(const std::string& name) {
+Result<SharedLibrary> SharedLibrary::open(const std::string& name) {
   // Global symbols: a library opened later (Tk) binds to the one opened first (Tcl).
   void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (!handle) {
     const char* why = ::dlerror();
-    return std::string(why ? why : "cannot open " + name);
+    return failure(Error::of(Error::Kind::not_found, why ? why : "cannot open " + name));
   }
   return SharedLibrary(handle);
 }

@@ -6,9 +6,9 @@
 
 namespace ostrimo::platform {
 
-std::variant<SharedLibrary, std::string> SharedLibrary::open(const std::string& name) {
+Result<SharedLibrary> SharedLibrary::open(const std::string& name) {
   HMODULE module = LoadLibraryW(win32::wide(name).c_str());
-  if (!module) return win32::error_text(GetLastError(), name);
+  if (!module) return failure(win32::system_error(GetLastError(), name));
   return SharedLibrary(module);
 }
 

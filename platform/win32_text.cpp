@@ -40,6 +40,30 @@ std::string error_text(DWORD code, const std::string& subject) {
   return text;
 }
 
+namespace {
+
+Error::Kind error_kind(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return Error::Kind::not_found;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return Error::Kind::permission;
+    default:
+      return Error::Kind::other;
+  }
+}
+
+}  // namespace
+
+Error system_error(DWORD code) { return Error::of(error_kind(code), error_text(code)); }
+
+Error system_error(DWORD code, const std::string& subject) {
+  return Error::of(error_kind(code), error_text(code, subject));
+}
+
 std::wstring environment(const wchar_t* name) {
   const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
   if (size == 0) return {};

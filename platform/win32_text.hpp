@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.hpp"
+
 namespace ostrimo::platform::win32 {
 
 // UTF-8 to UTF-16 for the wide Windows calls; invalid bytes become U+FFFD.
@@ -20,6 +22,12 @@ std::string error_text(DWORD code);
 
 // "{error_text}: {subject}", as file errors name their file.
 std::string error_text(DWORD code, const std::string& subject);
+
+// A failed Windows call as an Error: not_found for a missing file, folder or program,
+// permission for a refused access, other for the rest; the message is error_text's,
+// naming `subject` when one is given.
+Error system_error(DWORD code);
+Error system_error(DWORD code, const std::string& subject);
 
 // The value of an environment variable of this process; empty when it is not set.
 std::wstring environment(const wchar_t* name);

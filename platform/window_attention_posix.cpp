@@ -1,7 +1,5 @@
 #include "platform/window_attention.hpp"
 
-#include <variant>
-
 #include "platform/shared_library.hpp"
 
 namespace ostrimo::platform {
@@ -17,22 +15,22 @@ constexpr long URGENCY_HINT = 1L << 8;  // XUrgencyHint
 
 struct XlibCalls {
   int (*query_tree)(void*, XWindowId, XWindowId*, XWindowId*, XWindowId**, unsigned*) = nullptr;
-  WmHintsHead* (*get_wm_hints)(void*, XWindowId) = nullptr;
+  WmHintsHead* (*read_wm_hints)(void*, XWindowId) = nullptr;
   WmHintsHead* (*alloc_wm_hints)() = nullptr;
   int (*set_wm_hints)(void*, XWindowId, WmHintsHead*) = nullptr;
   int (*free)(void*) = nullptr;
   int (*flush)(void*) = nullptr;
-  bool complete() const { return query_tree && get_wm_hints && alloc_wm_hints && set_wm_hints && free && flush; }
+  bool complete() const { return query_tree && read_wm_hints && alloc_wm_hints && set_wm_hints && free && flush; }
 };
 
 const XlibCalls* xlib_calls() {
   static const XlibCalls calls = [] {
     XlibCalls found;
     auto opened = SharedLibrary::open("libX11.so.6");
-    if (!std::holds_alternative<SharedLibrary>(opened)) return found;
-    const SharedLibrary& xlib = std::get<SharedLibrary>(opened);
+    if (!opened) return found;
+    const SharedLibrary& xlib = opened.value();
     found.query_tree = reinterpret_cast<decltype(found.query_tree)>(xlib.symbol("XQueryTree"));
-    found.get_wm_hints = reinterpret_cast<decltype(found.get_wm_hints)>(xlib.symbol("XGetWMHints"));
+    found.read_wm_hints = reinterpret_cast<decltype(found.read_wm_hints)>(xlib.symbol("XGetWMHints"));
     found.alloc_wm_hints = reinterpret_cast<decltype(found.alloc_wm_hints)>(xlib.symbol("XAllocWMHints"));
     found.set_wm_hints = reinterpret_cast<decltype(found.set_wm_hints)>(xlib.symbol("XSetWMHints"));
     found.free = reinterpret_cast<decltype(found.free)>(xlib.symbol("XFree"));
@@ -59,7 +57,7 @@ bool mark_window_wanting_attention(void* display, std::uintptr_t window, bool wa
   if (!x->query_tree(display, window, &root, &parent, &children, &count)) return false;
   if (children) x->free(children);
   if (parent == 0 || parent == root) return false;
-  WmHintsHead* hints = x->get_wm_hints(display, parent);
+  WmHintsHead* hints = x->read_wm_hints(display, parent);
   if (!hints) hints = x->alloc_wm_hints();  // zeroed: no other hint is given
   if (!hints) return false;
   hints->flags = wanted ? hints->flags | URGENCY_HINT : hints->flags & ~URGENCY_HINT;

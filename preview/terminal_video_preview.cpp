@@ -9,7 +9,6 @@
 #include "conversion/media_tools.hpp"
 #include "conversion/system_media_tools.hpp"
 #include "common/path_text.hpp"
-#include "platform/interrupt.hpp"
 
 namespace ostrimo::terminal_video_preview {
 namespace {
@@ -45,16 +44,16 @@ std::int64_t frame_count(double duration, std::int64_t fps) {
 
 // Draws the frames of a playback.
 ShowOutcome play_frames(const std::string& video_file, double start_time, double duration, std::int64_t fps,
-                        platform::TerminalSize size) {
+                        platform::TerminalSize size, const platform::CancelToken& cancel) {
   const std::int64_t total = frame_count(duration, fps);
   if (total == 0) return ShowOutcome::shown;
   const double frame_interval = 1.0 / static_cast<double>(fps);
   std::string screen;
   for (std::int64_t n = 0; n < total; ++n) {
     const double timestamp = start_time + static_cast<double>(n) / static_cast<double>(fps);
-    const auto raster = extract_frame(video_file, Number::real(timestamp), size.columns, size.lines);
-    // ffmpeg got the same Ctrl+C and stopped early, so its empty output is no failure.
-    if (platform::interrupted()) return ShowOutcome::interrupted;
+    const auto raster = extract_frame(video_file, Number::real(timestamp), size.columns, size.lines, &cancel);
+    // ffmpeg was stopped early, so its empty output is no failure.
+    if (cancel.cancelled()) return ShowOutcome::interrupted;
     if (!raster) {
       print(fmt::format("Failed to extract frame at {}s\n", number_text(timestamp)));
       // Past the first frame this is the end of the video.
@@ -64,7 +63,7 @@ ShowOutcome play_frames(const std::string& video_file, double start_time, double
     screen += pixels_to_ascii(*raster, size.columns, size.lines);
     screen += fmt::format("\n\nFrame {}/{} | Time: {}s\n", n + 1, total, fixed_text(timestamp, 2));
     print(screen);
-    if (!platform::sleep_unless_interrupted(frame_interval)) return ShowOutcome::interrupted;
+    if (cancel.wait_for(frame_interval)) return ShowOutcome::interrupted;
   }
   return ShowOutcome::shown;
 }
@@ -87,9 +86,9 @@ platform::TerminalSize terminal_size() {
 }
 
 std::optional<std::string> extract_frame(const std::string& video_file, const Number& timestamp, int width,
-                                         int height) {
+                                         int height, const platform::CancelToken* cancel) {
   SystemMediaTools tools;
-  auto raster = tools.extract_frame(raw_frame_args(timestamp, video_file, width, height, "gray"));
+  auto raster = tools.extract_frame(raw_frame_args(timestamp, video_file, width, height, "gray"), cancel);
   if (raster) return std::move(raster).value();
   const Error::Kind kind = raster.error().kind;
   if (kind == Error::Kind::not_found || kind == Error::Kind::permission || kind == Error::Kind::other) {
@@ -122,8 +121,7 @@ double video_duration(const std::string& video_file) {
 }
 
 ShowOutcome play_video_ascii(const std::string& video_file, const Number& start_time, const Number& duration,
-                             std::int64_t fps) {
-  platform::watch_interrupts();
+                             std::int64_t fps, const platform::CancelToken& cancel) {
   if (!path_exists(video_file)) {
     print(fmt::format("Error: Video file not found: {}\n", video_file));
     return ShowOutcome::failed;
@@ -131,23 +129,24 @@ ShowOutcome play_video_ascii(const std::string& video_file, const Number& start_
   const auto size = terminal_size();
   print(fmt::format("Terminal size: {}x{}\nPlaying {}s from {}s at {} FPS\nPress Ctrl+C to stop\n\n", size.columns,
                     size.lines, duration.text(), start_time.text(), fps));
-  const ShowOutcome outcome = platform::sleep_unless_interrupted(1.0)
-                                  ? play_frames(video_file, start_time.value(), duration.value(), fps, size)
-                                  : ShowOutcome::interrupted;
+  const ShowOutcome outcome = cancel.wait_for(1.0)
+                                  ? ShowOutcome::interrupted
+                                  : play_frames(video_file, start_time.value(), duration.value(), fps, size, cancel);
   if (outcome == ShowOutcome::interrupted) print("\n\nPlayback stopped by user\n");
   print(CLEAR_SCREEN);
   return outcome;
 }
 
-ShowOutcome preview_single_frame(const std::string& video_file, const Number& timestamp) {
+ShowOutcome preview_single_frame(const std::string& video_file, const Number& timestamp,
+                                 const platform::CancelToken& cancel) {
   if (!path_exists(video_file)) {
     print(fmt::format("Error: Video file not found: {}\n", video_file));
     return ShowOutcome::failed;
   }
   const auto size = terminal_size();
   print(fmt::format("Extracting frame at {}s...\n", timestamp.text()));
-  const auto raster = extract_frame(video_file, timestamp, size.columns, size.lines);
-  if (platform::interrupted()) return ShowOutcome::interrupted;
+  const auto raster = extract_frame(video_file, timestamp, size.columns, size.lines, &cancel);
+  if (cancel.cancelled()) return ShowOutcome::interrupted;
   if (!raster) {
     print("Failed to extract frame\n");
     return ShowOutcome::failed;

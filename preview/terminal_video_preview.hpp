@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/number_text.hpp"
+#include "platform/cancel_token.hpp"
 #include "platform/terminal.hpp"
 
 namespace ostrimo::terminal_video_preview {
@@ -37,9 +38,9 @@ platform::TerminalSize terminal_size();
 // Has ffmpeg write the grey frame of `video_file` at `timestamp` scaled to
 // width x height. Gives the bytes on success, nothing otherwise; prints
 // "Error extracting frame: {error}" when ffmpeg cannot be started. Blocks until the
-// child has ended.
+// child has ended; a pulled `cancel` ends it at once.
 std::optional<std::string> extract_frame(const std::string& video_file, const Number& timestamp, int width,
-                                         int height);
+                                         int height, const platform::CancelToken* cancel = nullptr);
 
 // Maps a grey raster (one byte per sample; empty stands for none) to `height` lines of
 // `width` characters joined by line feeds. Gives "" when the raster does not have
@@ -59,13 +60,15 @@ enum class ShowOutcome {
 
 // Plays `duration` seconds from `start_time` at `fps` frames per second as grey text
 // filling the terminal, one ffmpeg run per frame, until the stretch ends or a frame
-// cannot be extracted. Ctrl+C stops it with "Playback stopped by user"; the screen is
-// cleared at the end. Draws nothing when `fps` is not above 0.
+// cannot be extracted. A pulled `cancel` (the tool's Ctrl+C) stops it with "Playback
+// stopped by user"; the screen is cleared at the end. Draws nothing when `fps` is not
+// above 0.
 ShowOutcome play_video_ascii(const std::string& video_file, const Number& start_time, const Number& duration,
-                             std::int64_t fps);
+                             std::int64_t fps, const platform::CancelToken& cancel);
 
 // Shows the frame at `timestamp` as grey text filling the terminal. Nothing is drawn
-// when it fails or Ctrl+C arrived while the frame was being extracted.
-ShowOutcome preview_single_frame(const std::string& video_file, const Number& timestamp = Number::whole(0));
+// when it fails or `cancel` was pulled while the frame was being extracted.
+ShowOutcome preview_single_frame(const std::string& video_file, const Number& timestamp,
+                                 const platform::CancelToken& cancel);
 
 }  // namespace ostrimo::terminal_video_preview

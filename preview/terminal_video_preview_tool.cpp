@@ -77,6 +77,18 @@ int exit_status(ShowOutcome outcome, int interrupted_status) {
   return 1;
 }
 
+// Runs `show` with a token that Ctrl+C pulls from now on: the only way an interrupt
+// reaches the frames and their ffmpeg children.
+template <typename Show>
+ShowOutcome run_cancellable(const Show& show) {
+  platform::watch_interrupts();
+  platform::CancelToken cancel;
+  platform::cancel_on_interrupt(&cancel);
+  const ShowOutcome outcome = show(cancel);
+  platform::cancel_on_interrupt(nullptr);
+  return outcome;
+}
+
 }  // namespace
 
 ToolCommand read_tool_command(const std::vector<std::string>& args) {
@@ -130,11 +142,17 @@ int tool_main(const std::vector<std::string>& argv) {
       fmt::print(stderr, "{}\n", command.error);
       return 2;
     case ToolCommand::Action::single_frame:
-      platform::watch_interrupts();
-      return exit_status(preview_single_frame(command.video_file, command.frame_time), 130);
+      return exit_status(run_cancellable([&](const platform::CancelToken& cancel) {
+                           return preview_single_frame(command.video_file, command.frame_time, cancel);
+                         }),
+                         130);
     case ToolCommand::Action::playback:
       // Ctrl+C is how a playback is stopped early: no failure.
-      return exit_status(play_video_ascii(command.video_file, command.start_time, command.duration, command.fps), 0);
+      return exit_status(run_cancellable([&](const platform::CancelToken& cancel) {
+                           return play_video_ascii(command.video_file, command.start_time, command.duration,
+                                                   command.fps, cancel);
+                         }),
+                         0);
   }
   return 0;
 }

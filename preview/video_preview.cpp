@@ -53,9 +53,9 @@ bool supports_color() { return platform::enable_ansi_colors(); }
 platform::TerminalSize terminal_size() { return platform::terminal_size().value_or(platform::TerminalSize{80, 24}); }
 
 std::optional<std::string> extract_frame_color(const std::string& video_file, const Number& timestamp, int width,
-                                               int height) {
+                                               int height, const platform::CancelToken* cancel) {
   SystemMediaTools tools;
-  auto raster = tools.extract_frame(raw_frame_args(timestamp, video_file, width, height, "rgb24"));
+  auto raster = tools.extract_frame(raw_frame_args(timestamp, video_file, width, height, "rgb24"), cancel);
   if (!raster) return std::nullopt;
   return std::move(raster).value();
 }
@@ -75,13 +75,13 @@ std::string render_preview_frame(const std::string& video_file, const Number& ti
   if (!path_exists(video_file)) return {};
   if (use_color) {
     // A colour frame settles it, even when its length is wrong and it renders to "".
-    if (const auto raster = extract_frame_color(video_file, timestamp, width, height)) {
+    if (const auto raster = extract_frame_color(video_file, timestamp, width, height, cancel)) {
       return pixels_to_color_ascii(*raster, width, height, use_bg);
     }
     // A Ctrl+C that ended the colour extraction must not start another ffmpeg.
     if (cancel && cancel->cancelled()) return {};
   }
-  if (const auto raster = terminal_video_preview::extract_frame(video_file, timestamp, width, height)) {
+  if (const auto raster = terminal_video_preview::extract_frame(video_file, timestamp, width, height, cancel)) {
     return terminal_video_preview::pixels_to_ascii(*raster, width, height);
   }
   return {};

@@ -43,9 +43,10 @@ bool supports_color();
 platform::TerminalSize terminal_size();
 
 // Has ffmpeg write the rgb24 frame of `video_file` at `timestamp` scaled to
-// width x height. Gives the bytes on success, nothing on any failure (no message).
+// width x height. Gives the bytes on success, nothing on any failure (no message). A
+// pulled `cancel` ends the child at once.
 std::optional<std::string> extract_frame_color(const std::string& video_file, const Number& timestamp, int width,
-                                               int height);
+                                               int height, const platform::CancelToken* cancel = nullptr);
 
 // Coloured text of an rgb24 raster (empty stands for none): every cell its own
 // escape, every row ended by the reset. Background mode uses shade characters, or

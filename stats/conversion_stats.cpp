@@ -110,12 +110,12 @@ ConversionStats::FileState ConversionStats::load_stats(std::string& unusable_byt
   return FileState::unusable;
 }
 
-std::optional<std::string> ConversionStats::save_stats() {
-  if (auto error = make_parent_directories(stats_file)) return error;
+Result<void> ConversionStats::save_stats() {
+  if (auto made = make_parent_directories(stats_file); !made) return made;
   std::string text = json_text(stats);
-  if (auto error = platform::write_file_atomically(stats_file, text)) return error;
+  if (auto written = platform::write_file_atomically(stats_file, text); !written) return written;
   known_file_bytes = std::move(text);
-  return std::nullopt;
+  return {};
 }
 
 void ConversionStats::update_summary() { stats["summary"] = build_summary(stats["conversions"]); }
@@ -130,49 +130,46 @@ void ConversionStats::append_pending_records() {
   }
 }
 
-std::optional<std::string> ConversionStats::back_up(const std::string& bytes) const {
+Result<void> ConversionStats::back_up(const std::string& bytes) const {
   const std::string backup = stats_file + ".bak";
   std::error_code error;
-  if (fs::exists(platform::path_from_utf8(backup), error)) return std::nullopt;  // the first damaged history is the one kept
+  if (fs::exists(platform::path_from_utf8(backup), error)) return {};  // the first damaged history is the one kept
   return platform::write_file_atomically(backup, bytes);
 }
 
-std::optional<std::string> ConversionStats::reload_and_merge(bool may_write) {
+Result<void> ConversionStats::reload_and_merge(bool may_write) {
   std::string unusable_bytes;
   const FileState state = load_stats(unusable_bytes);
-  std::optional<std::string> error;
-  if (state == FileState::unusable && may_write && !unusable_bytes.empty()) error = back_up(unusable_bytes);
+  Result<void> backed_up;
+  if (state == FileState::unusable && may_write && !unusable_bytes.empty()) backed_up = back_up(unusable_bytes);
   append_pending_records();
   update_summary();
-  return error;
+  return backed_up;
 }
 
-std::optional<std::string> ConversionStats::record_conversion(const std::string& input_file, const std::string& output_file,
-                                        const std::string& format_name, const std::string& profile_name,
-                                        double duration_seconds, bool success) {
+Result<void> ConversionStats::record_conversion(const std::string& input_file, const std::string& output_file,
+                                                const std::string& format_name, const std::string& profile_name,
+                                                double duration_seconds, bool success) {
   const std::optional<std::uintmax_t> input_size = existing_size(input_file);
-  if (!input_size) return std::nullopt;
+  if (!input_size) return {};
   pending_records.push_back(
       make_record({input_file, output_file, format_name, profile_name, *input_size, duration_seconds, success}));
   if (pending_records.size() > MAX_RECORDS) pending_records.erase(pending_records.begin());
 
-  std::optional<std::string> error = make_parent_directories(stats_file);
-  std::optional<platform::FileLock> lock;
-  if (!error) {
-    // Without the lock (it cannot be created, or a holder stalls) the record still
-    // goes ahead; a place that cannot be written makes the save below fail.
-    std::string ignored;
-    lock = platform::FileLock::acquire(stats_file + ".lock", LOCK_TIMEOUT_SECONDS, ignored);
-  }
-  const auto backup_error = reload_and_merge(!error);
-  if (!error) error = backup_error;
-  if (!error) error = save_stats();
-  if (error) {
+  Result<void> saved = make_parent_directories(stats_file);
+  std::optional<Result<platform::FileLock>> lock;
+  // Without the lock (it cannot be created, or a holder stalls) the record still goes
+  // ahead; a place that cannot be written makes the save below fail.
+  if (saved) lock.emplace(platform::FileLock::acquire(stats_file + ".lock", LOCK_TIMEOUT_SECONDS));
+  const Result<void> backed_up = reload_and_merge(saved.ok());
+  if (saved) saved = backed_up;
+  if (saved) saved = save_stats();
+  if (!saved) {
     known_file_bytes.reset();
-    return error;
+    return saved;
   }
   pending_records.clear();
-  return std::nullopt;
+  return {};
 }
 
 std::int64_t ConversionStats::total_conversions() const {

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.hpp"
+
 namespace ostrimo {
 
 // What an output size estimate rests on and how far to trust it.
@@ -85,12 +87,12 @@ class ConversionStats {
 
   // Records one finished conversion and saves the file (see the class comment). A
   // missing input records nothing. The output is measured with output_size, so an
-  // image-sequence pattern counts its numbered files. Gives the description of a
-  // failed save (the record stays with the store); prints nothing.
-  // A non-finite duration is stored as null.
-  std::optional<std::string> record_conversion(const std::string& input_file, const std::string& output_file,
-                         const std::string& format_name, const std::string& profile_name,
-                         double duration_seconds, bool success = true);
+  // image-sequence pattern counts its numbered files. On a failed save gives the
+  // error, its message the system's description (the record stays with the store);
+  // prints nothing. A non-finite duration is stored as null.
+  Result<void> record_conversion(const std::string& input_file, const std::string& output_file,
+                                 const std::string& format_name, const std::string& profile_name,
+                                 double duration_seconds, bool success = true);
 
   // Output size from the median ratio of the summary entry "{format}::{profile}",
   // else from the typical ratio of the format and profile.
@@ -119,14 +121,14 @@ class ConversionStats {
   // Reads the file into `stats`: its document, or a new one when the file is missing
   // or unusable. Gives the file's state and, when unusable, the bytes it holds.
   FileState load_stats(std::string& unusable_bytes);
-  // Creates the directories and replaces the file; gives the failure's description.
-  std::optional<std::string> save_stats();
+  // Creates the directories and replaces the file.
+  Result<void> save_stats();
   void update_summary();
   static double default_ratio(const std::string& format_name, const std::string& profile_name);
 
   void append_pending_records();
-  std::optional<std::string> back_up(const std::string& bytes) const;
-  std::optional<std::string> reload_and_merge(bool may_write);
+  Result<void> back_up(const std::string& bytes) const;
+  Result<void> reload_and_merge(bool may_write);
 
   std::string stats_file;
   nlohmann::ordered_json stats;

@@ -205,10 +205,10 @@ TEST_F(StatsFileTest, EightProcessesRecordingAtOnceLoseNothing) {
   for (int i = 0; i < WRITERS; ++i) {
     platform::ChildOptions options;
     options.null_stdin = true;
-    const auto error = children[i].start({STATS_RECORD_TOOL, stats_path.string(), input, output,
+    const auto started = children[i].start({STATS_RECORD_TOOL, stats_path.string(), input, output,
                                           std::to_string(RECORDS), "Writer " + std::to_string(i), "Balanced H.264"},
                                          options);
-    ASSERT_FALSE(error.has_value()) << error->message;
+    ASSERT_TRUE(started.ok()) << started.error().message;
   }
   for (auto& child : children) EXPECT_EQ(child.wait(), 0);
 

@@ -265,9 +265,10 @@ TEST_F(StatsTest, AnUnwritableLocationWarnsAtEveryRecordAndKeepsTheRecords) {
   // that a file is in the way.
   const std::string place = ": " + (dir.path() / "blocked").string();
   for (int record = 0; record < 2; ++record) {
-    const auto warning = stats.record_conversion(input, file_of("out.mp4", 30), "MP4", "Balanced H.264", 1.0);
-    ASSERT_TRUE(warning);
-    EXPECT_TRUE(*warning == "Not a directory" + place || *warning == "File exists" + place) << *warning;
+    const auto saved = stats.record_conversion(input, file_of("out.mp4", 30), "MP4", "Balanced H.264", 1.0);
+    ASSERT_FALSE(saved.ok());
+    const std::string& warning = saved.error().message;
+    EXPECT_TRUE(warning == "Not a directory" + place || warning == "File exists" + place) << warning;
   }
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(stats.total_conversions(), 2);
@@ -275,7 +276,7 @@ TEST_F(StatsTest, AnUnwritableLocationWarnsAtEveryRecordAndKeepsTheRecords) {
 
   // Once the place can be written, the records that were kept join the next save.
   fs::remove(dir.path() / "blocked");
-  EXPECT_EQ(stats.record_conversion(input, file_of("out.mp4", 30), "MP4", "Balanced H.264", 1.0), std::nullopt);
+  EXPECT_TRUE(stats.record_conversion(input, file_of("out.mp4", 30), "MP4", "Balanced H.264", 1.0).ok());
   EXPECT_EQ(parse_json_text(read_file(blocked)).value()["conversions"].size(), 3u);
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 constexpr unsigned BYPASS_BITS = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
 
-bool get_caps(__user_cap_data_struct (&data)[2]) {
+bool read_capabilities(__user_cap_data_struct (&data)[2]) {
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
   return ::syscall(SYS_capget, &header, data) == 0;
 }
@@ -23,7 +23,7 @@ bool set_caps(__user_cap_data_struct (&data)[2]) {
 
 FilePermissionsEnforced::FilePermissionsEnforced() {
   __user_cap_data_struct data[2]{};
-  if (!get_caps(data)) return;
+  if (!read_capabilities(data)) return;
   saved_effective_ = data[0].effective;
   if ((data[0].effective & BYPASS_BITS) == 0) {
     active_ = true;
@@ -36,7 +36,7 @@ FilePermissionsEnforced::FilePermissionsEnforced() {
 FilePermissionsEnforced::~FilePermissionsEnforced() {
   if (!dropped_) return;
   __user_cap_data_struct data[2]{};
-  if (!get_caps(data)) return;
+  if (!read_capabilities(data)) return;
   data[0].effective = saved_effective_;
   set_caps(data);
 }

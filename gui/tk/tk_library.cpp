@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <variant>
 
 #include <fmt/format.h>
 #include <tcl.h>
@@ -24,8 +25,8 @@ std::variant<platform::SharedLibrary, std::string> open_first(std::span<const ch
   std::string first_error;
   for (const char* name : names) {
     auto opened = platform::SharedLibrary::open(name);
-    if (std::holds_alternative<platform::SharedLibrary>(opened)) return opened;
-    if (first_error.empty()) first_error = std::get<std::string>(opened);
+    if (opened) return std::move(opened).value();
+    if (first_error.empty()) first_error = opened.error().message;
   }
   return first_error;
 }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-#include "common/error.hpp"
+#include "base/error.hpp"
 
 namespace ostrimo {
 
