@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include "catalogue/output_files.hpp"
 #include "common/number_text.hpp"
@@ -155,12 +157,16 @@ RunOutcome run_sized_conversion(MediaTools& tools, const ConversionRun& run, con
   RunOutcome outcome = run_conversion(tools, final_run, passes, cancel);
   std::uint64_t reached = size_of(run.output);
   SizedBitrates bitrates = sized.bitrates;
+  std::optional<std::pair<SizedBitrates, std::uint64_t>> earlier;  // the encode before, once there is one
   // Above the target: encoded again at a bitrate corrected by the measured error, up to
   // a few times, as long as each encode still makes the file clearly smaller.
   for (int correction = 0; outcome.kind == RunOutcome::Kind::succeeded && reached > sized.target_bytes;
        ++correction) {
-    const SizedBitrates corrected =
+    SizedBitrates corrected =
         corrected_bitrates(spent_bitrates(bitrates, reached, run.total_seconds.value_or(0.0)), sized.target_bytes, reached);
+    if (earlier) {
+      corrected = interpolated_bitrates(earlier->first, earlier->second, bitrates, reached, sized.target_bytes, corrected);
+    }
     if (correction == MAX_SIZE_CORRECTIONS || corrected == bitrates) {
       return missed_target(std::move(outcome), run.output, sized, reached);
     }
@@ -176,6 +182,7 @@ RunOutcome run_sized_conversion(MediaTools& tools, const ConversionRun& run, con
     const std::uint64_t before = reached;
     outcome = run_conversion(tools, final_run, passes, cancel);
     outcome.size_corrected = true;
+    earlier.emplace(bitrates, reached);
     reached = size_of(run.output);
     bitrates = corrected;
     if (outcome.kind == RunOutcome::Kind::succeeded && reached > sized.target_bytes &&

@@ -275,6 +275,28 @@ SizedBitrates spent_bitrates(const SizedBitrates& bitrates, std::uint64_t reache
   return spent;
 }
 
+SizedBitrates interpolated_bitrates(const SizedBitrates& earlier, std::uint64_t earlier_bytes,
+                                    const SizedBitrates& latest, std::uint64_t latest_bytes,
+                                    std::uint64_t target_bytes, const SizedBitrates& proportional) {
+  const bool video = latest.video_kbps > 0;
+  const double rate_before = video ? earlier.video_kbps : earlier.audio_kbps;
+  const double rate_now = video ? latest.video_kbps : latest.audio_kbps;
+  const double bytes_before = static_cast<double>(earlier_bytes);
+  const double bytes_now = static_cast<double>(latest_bytes);
+  if (rate_now >= rate_before || bytes_now >= bytes_before) return proportional;
+  const double bytes_per_kbps = (bytes_before - bytes_now) / (rate_before - rate_now);
+  const double aim = static_cast<double>(target_bytes) * (1.0 - CORRECTION_SAFETY);
+  const double rate = rate_now - (bytes_now - aim) / bytes_per_kbps;
+  SizedBitrates next = latest;
+  // Never above what the proportional step gives, never below the floor.
+  if (video) {
+    next.video_kbps = std::max(VIDEO_FLOOR_KBPS, std::min(proportional.video_kbps, static_cast<int>(rate)));
+  } else {
+    next.audio_kbps = std::max(8, std::min(proportional.audio_kbps, static_cast<int>(rate)));
+  }
+  return next;
+}
+
 ProfileRecord sized_profile(const ProfileRecord& profile, const SizedBitrates& bitrates) {
   ProfileRecord sized = profile;
   sized.crf.clear();

@@ -95,6 +95,15 @@ SizedBitrates corrected_bitrates(const SizedBitrates& bitrates, std::uint64_t ta
 // not from a bitrate the encoder never used. Unchanged without a duration.
 SizedBitrates spent_bitrates(const SizedBitrates& bitrates, std::uint64_t reached_bytes, double seconds);
 
+// The video bitrate (audio-only: the audio bitrate) again from the last two encodes,
+// `earlier` that reached `earlier_bytes` and `latest` that reached `latest_bytes`, on the
+// line through both: for encoders whose size moves less than their bitrate (a fixed cost
+// per frame), where a correction in proportion falls short again and again. Gives
+// `proportional` when the two points do not make a falling line.
+SizedBitrates interpolated_bitrates(const SizedBitrates& earlier, std::uint64_t earlier_bytes,
+                                    const SizedBitrates& latest, std::uint64_t latest_bytes,
+                                    std::uint64_t target_bytes, const SizedBitrates& proportional);
+
 // How many times a sized encode that came out above its target is encoded again.
 inline constexpr int MAX_SIZE_CORRECTIONS = 3;
 

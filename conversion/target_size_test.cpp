@@ -143,6 +143,28 @@ TEST(TargetSize, CorrectionTakesTheExcessOffTheVideo) {
   EXPECT_EQ(corrected_bitrates(SizedBitrates{0, 200, false}, 10 * MB, 11 * MB).audio_kbps, 177);
 }
 
+TEST(TargetSize, CorrectionsStartFromWhatWasSpentAndFollowTheLastTwoEncodes) {
+  // An encoder that spent 400 kbit/s of the 1000 it was given: the correction starts there.
+  const SizedBitrates given{1000, 128, false};
+  EXPECT_EQ(spent_bitrates(given, 60 * 66000, 60.0).video_kbps, 400);  // 528 kbit/s in all
+  EXPECT_EQ(spent_bitrates(given, 60 * 66000, 0.0).video_kbps, 1000);  // no duration: as given
+  EXPECT_EQ(spent_bitrates(given, 60 * 200000, 60.0).video_kbps, 1000);  // spent more: as given
+
+  // 1000 kbit/s gave 10.5 MB, 900 gave 10.3 MB: 0.2 MB per 100 kbit/s, so 10 MB less the
+  // margin (9.8 MB) lies at 650 kbit/s, well below the proportional step.
+  const SizedBitrates proportional{874, 128, false};
+  const SizedBitrates earlier{1000, 128, false};
+  const SizedBitrates latest{900, 128, false};
+  const auto mb = [](double value) { return static_cast<std::uint64_t>(value * 1048576); };
+  EXPECT_NEAR(interpolated_bitrates(earlier, mb(10.5), latest, mb(10.3), 10 * MB, proportional).video_kbps, 650, 1);
+  // Points that do not make a falling line, or a step above the proportional one: that one.
+  EXPECT_EQ(interpolated_bitrates(earlier, mb(10.3), latest, mb(10.5), 10 * MB, proportional), proportional);
+  EXPECT_EQ(interpolated_bitrates(earlier, mb(12.0), latest, mb(10.1), 10 * MB, proportional), proportional);
+  // Never below the floor.
+  EXPECT_EQ(interpolated_bitrates(earlier, mb(10.5), latest, mb(10.49), 10 * MB, proportional).video_kbps,
+            VIDEO_FLOOR_KBPS);
+}
+
 TEST(TargetSize, SizedProfilesGiveUpTheirQualitySetting) {
   const SizedBitrates bitrates{700, 96, false};
   const struct {
