@@ -183,10 +183,14 @@ TEST_F(Runner, CancelFromAnotherThreadWhileFfmpegPrintsNothing) {
     auto run = run_to(streams == OutputStreams::merged ? "merged.mkv" : "partial.mkv");
     run.streams = streams;
     platform::CancelToken token;
-    // Cancels once the fake has written, however slowly it starts.
+    // Cancels once the fake has written (not only made the file), however slowly it starts.
     std::thread canceller([&] {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (!fs::exists(run.output) && std::chrono::steady_clock::now() < deadline) {
+      const auto written = [&] {
+        std::error_code error;
+        return fs::file_size(run.output, error) > 0 && !error;
+      };
+      while (!written() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       token.cancel();
