@@ -179,15 +179,14 @@ RunOutcome run_sized_conversion(MediaTools& tools, const ConversionRun& run, con
     final_run.args = corrected.video_kbps > 0 ? with_bitrate(final_run.args, "-b:v", corrected.video_kbps)
                                               : with_bitrate(final_run.args, "-b:a", corrected.audio_kbps);
     final_run.replace = ReplaceDecision::replace;
-    const std::uint64_t before = reached;
     outcome = run_conversion(tools, final_run, passes, cancel);
     outcome.size_corrected = true;
     earlier.emplace(bitrates, reached);
     reached = size_of(run.output);
     bitrates = corrected;
     if (outcome.kind == RunOutcome::Kind::succeeded && reached > sized.target_bytes &&
-        static_cast<double>(before - std::min(before, reached)) <
-            static_cast<double>(before - sized.target_bytes) * SMALLER_ENOUGH) {
+        static_cast<double>(earlier->second - std::min(earlier->second, reached)) <
+            static_cast<double>(earlier->second - sized.target_bytes) * SMALLER_ENOUGH) {
       return missed_target(std::move(outcome), run.output, sized, reached);
     }
   }
