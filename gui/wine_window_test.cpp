@@ -28,6 +28,13 @@ std::string environment(const char* name) {
   return value ? value : "";
 }
 
+// A check that fails ends a test at once: the window is asked to close first, and the
+// program's time limit ends it if it does not, so a failing test never hangs the leg.
+struct CloseWhenDone {
+  const std::string& display;
+  ~CloseWhenDone() { ostrimo::testing::ask_window_to_close(display, "Ostrimo"); }
+};
+
 TEST(WineWindowTest, OstrimoExeStartedWithoutArgumentsShowsTheThemedWindowAndClosesWithStatusZero) {
   // The program as unpacked from the Windows package, in a folder of its own: it keeps
   // settings.json beside itself.
@@ -42,7 +49,9 @@ TEST(WineWindowTest, OstrimoExeStartedWithoutArgumentsShowsTheThemedWindowAndClo
   options.stdout_mode = platform::Stream::discard;
   options.stderr_mode = platform::Stream::discard;
   options.null_stdin = true;
+  options.time_limit_seconds = 300;
   ASSERT_TRUE(program.start({"wine", program_path.string()}, options).ok());
+  const CloseWhenDone close_when_done{display};
 
   const auto area = wait_for([&] { return ostrimo::testing::find_mapped_window(display, "Ostrimo"); }, 90s);
   ASSERT_TRUE(area) << "no mapped window titled Ostrimo";
@@ -111,11 +120,7 @@ TEST(WineWindowTest, FilesDroppedOnTheWindowFromTheDesktopLand) {
   options.null_stdin = true;
   options.time_limit_seconds = 300;
   ASSERT_TRUE(running.start({"wine", program.string()}, options).ok());
-  // A check that fails ends the test at once: the window is asked to close first.
-  struct CloseWhenDone {
-    const std::string& display;
-    ~CloseWhenDone() { ostrimo::testing::ask_window_to_close(display, "Ostrimo"); }
-  } close_when_done{display};
+  const CloseWhenDone close_when_done{display};
   const auto area = wait_for([&] { return ostrimo::testing::find_mapped_window(display, "Ostrimo"); }, 90s);
   ASSERT_TRUE(area) << "no mapped window titled Ostrimo";
   std::optional<ostrimo::testing::Screenshot> last;

@@ -80,9 +80,20 @@ echo "Windows package $(basename "$package"): $(grep -c . <<<"$contents") files"
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
   cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
+# Wine's occasional failed start (see above) meets these tests too: up to three tries.
 cmake --build "$BUILD_DIR" -j"$JOBS" --target wine_window_test >/dev/null
-OSTRIMO_WINDOWS_PROGRAM="$installed/bin/ostrimo.exe" OSTRIMO_SCREENSHOT="$WINDOWS_BUILD_DIR/wine-window.ppm" \
-  OSTRIMO_BUILD_DIR="$(cd "$BUILD_DIR" && pwd)" "$BUILD_DIR/gui/wine_window_test"
+for try in 1 2 3; do
+  if OSTRIMO_WINDOWS_PROGRAM="$installed/bin/ostrimo.exe" OSTRIMO_SCREENSHOT="$WINDOWS_BUILD_DIR/wine-window.ppm" \
+      OSTRIMO_BUILD_DIR="$(cd "$BUILD_DIR" && pwd)" "$BUILD_DIR/gui/wine_window_test"; then
+    break
+  fi
+  [ "$try" -lt 3 ] || exit 1
+  echo "The window tests under Wine failed (try $try of 3); again with a fresh Wine server"
+  wineserver -k || true
+  wineserver -w || true
+  wineserver -p
+  rm -f "$installed/bin/settings.json"
+done
 echo "Windows window: $SECONDS s"
 
 # Real conversions: the H.264/AAC profiles of the unpacked ostrimo.exe with the Windows ffmpeg.
