@@ -180,6 +180,9 @@ class CliSink : public ProgressSink {
     if (notice.kind == RetryNotice::Kind::over_target) {
       out_.print("[!] The output came to {}, above the target of {}; encoding once more at a lower bitrate\n",
                  megabytes_text(notice.reached_bytes), megabytes_text(notice.target_bytes));
+    } else if (notice.kind == RetryNotice::Kind::under_target) {
+      out_.print("[!] The output came to {}, well below the target of {}; encoding once more at a higher bitrate\n",
+                 megabytes_text(notice.reached_bytes), megabytes_text(notice.target_bytes));
     } else if (notice.kind == RetryNotice::Kind::even_size) {
       const PictureSize& size = notice.size;
       out_.print("[!] {} needs an even picture size; converting {}x{} again padded to {}x{}\n", notice.encoder,

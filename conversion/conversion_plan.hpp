@@ -20,6 +20,7 @@ struct SizedEncode {
   bool two_pass = false;
   std::string video_codec;
   std::string fps_mode;  // how the output's container times frames (frame_rate_mode_of)
+  std::string audio_codec;
 };
 
 struct ConversionPlan {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/number_text.hpp"
 #include "platform/file_locations.hpp"
 
 namespace ostrimo {
@@ -49,7 +50,7 @@ std::vector<std::string> raw_frame_args(const Number& timestamp, const std::stri
 }
 
 std::vector<std::string> picture_size_probe_args(const std::string& media_path) {
-  return {FFPROBE, "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
+  return {FFPROBE, "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height,avg_frame_rate",
           "-of", "json", media_path_arg(media_path)};
 }
 
@@ -78,12 +79,27 @@ int positive_int(const nlohmann::json& stream, const char* key) {
   return number > 0 && number < (1 << 30) ? static_cast<int>(number) : 0;
 }
 
+// A rate as ffprobe writes it, "25/1" or "30000/1001"; 0 for "0/0" or anything else.
+double frame_rate(const nlohmann::json& stream, const char* key) {
+  const auto value = stream.find(key);
+  if (value == stream.end() || !value->is_string()) return 0.0;
+  const std::string& text = value->get_ref<const std::string&>();
+  const auto slash = text.find('/');
+  double numerator = 0.0;
+  double denominator = 1.0;
+  if (!parse_decimal(text.substr(0, slash), numerator)) return 0.0;
+  if (slash != std::string::npos && !parse_decimal(text.substr(slash + 1), denominator)) return 0.0;
+  const double rate = denominator > 0 ? numerator / denominator : 0.0;
+  return rate > 0 && rate < 10000 ? rate : 0.0;
+}
+
 }  // namespace
 
 std::optional<PictureSize> parse_picture_size(const std::string& probe_output) {
   const auto stream = first_stream(probe_output);
   if (!stream) return std::nullopt;
-  const PictureSize size{positive_int(*stream, "width"), positive_int(*stream, "height")};
+  const PictureSize size{positive_int(*stream, "width"), positive_int(*stream, "height"),
+                         frame_rate(*stream, "avg_frame_rate")};
   if (size.width == 0 || size.height == 0) return std::nullopt;
   return size;
 }

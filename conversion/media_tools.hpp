@@ -104,6 +104,7 @@ std::vector<std::string> raw_frame_args(const Number& timestamp, const std::stri
 struct PictureSize {
   int width = 0;
   int height = 0;
+  double frames_per_second = 0.0;  // the stream's average frame rate; 0 when unknown
 };
 
 struct AudioLayout {
@@ -111,7 +112,8 @@ struct AudioLayout {
   std::string layout;  // ffmpeg's name, such as "5.1(side)"; empty when it has none
 };
 
-// The ffprobe argument lists that print the first video stream's width and height, and
+// The ffprobe argument lists that print the first video stream's width, height and
+// average frame rate, and
 // the first audio stream's channel count and layout, as JSON (which, unlike the
 // compact forms, carries no stray separators or blank lines).
 std::vector<std::string> picture_size_probe_args(const std::string& media_path);

@@ -51,6 +51,18 @@ TEST(MediaTools, StreamProbeOutput) {
       EXPECT_EQ(std::pair(size->width, size->height), *c.size) << c.output;
     }
   }
+  // The frame rate as ffprobe writes it; unknown ("0/0", missing, odd) reads as 0.
+  const struct {
+    std::string rate;
+    double frames_per_second;
+  } rates[] = {{"\"25/1\"", 25.0}, {"\"30000/1001\"", 30000.0 / 1001.0}, {"\"0/0\"", 0.0},
+               {"\"25\"", 25.0},   {"25", 0.0},                         {"\"x/1\"", 0.0}};
+  for (const auto& r : rates) {
+    const std::string output = R"j({"streams": [{"width": 720, "height": 406, "avg_frame_rate": )j" + r.rate + "}]}";
+    const auto size = parse_picture_size(output);
+    ASSERT_TRUE(size) << output;
+    EXPECT_DOUBLE_EQ(size->frames_per_second, r.frames_per_second) << output;
+  }
   const auto audio = parse_audio_layout(R"j({"streams": [{"channels": 6, "channel_layout": "5.1(side)"}]})j");
   ASSERT_TRUE(audio);
   EXPECT_EQ(audio->channels, 6);
@@ -81,6 +93,7 @@ TEST(MediaTools, RealProbeOfOddSizeMpeg2InEveryContainer) {
     ASSERT_TRUE(size) << name;
     EXPECT_EQ(size->width, 71) << name;
     EXPECT_EQ(size->height, 41) << name;
+    EXPECT_NEAR(size->frames_per_second, 25.0, 0.01) << name;
   }
 }
 

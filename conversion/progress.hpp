@@ -43,12 +43,12 @@ struct Progress {
 
 // Something about to be tried again, and why.
 struct RetryNotice {
-  enum class Kind { even_size, channel_layout, stereo_downmix, over_target };
+  enum class Kind { even_size, channel_layout, stereo_downmix, over_target, under_target };
   Kind kind = Kind::even_size;
   std::string encoder;  // the encoder that refused: "libx264", "libopus", ...
   PictureSize size;     // even_size: the odd picture size; padded to the next even one
   std::string layout;   // channel_layout, stereo_downmix: the input's layout ("7.1"), when it has one
-  std::uint64_t reached_bytes = 0;  // over_target: the size the encode reached
+  std::uint64_t reached_bytes = 0;  // over_target, under_target: the size the encode reached
   std::uint64_t target_bytes = 0;   // ... and the size asked for
 };
 

@@ -51,7 +51,7 @@ Result<ConversionPlan, SizeRefusal> fit_plan_to_size(ConversionPlan plan, const 
   }
   const std::string extension = output_extension(*plan.format, profile);
   const auto bitrates = bitrates_for_size(profile, extension,
-                                          *request.target_bytes, *seconds, facts.has_audio);
+                                          *request.target_bytes, *seconds, facts.has_audio, facts.pixels_per_second);
   if (!bitrates) {
     refusal.kind = SizeRefusal::Kind::too_small;
     refusal.smallest_bytes = bitrates.error().smallest_bytes;
@@ -62,7 +62,7 @@ Result<ConversionPlan, SizeRefusal> fit_plan_to_size(ConversionPlan plan, const 
                                   request.face);
   const bool two_pass = sizability_of(profile).method == SizingMethod::video_two_pass;
   plan.sized = SizedEncode{*request.target_bytes, *bitrates, two_pass, profile.video_codec,
-                           frame_rate_mode_of(extension)};
+                           frame_rate_mode_of(extension), profile.audio_codec};
   return plan;
 }
 

@@ -14,6 +14,9 @@ namespace ostrimo {
 struct SizingFacts {
   std::optional<double> duration;  // the input's duration in seconds, when ffprobe gave one
   bool has_audio = false;          // whether it has an audio stream
+  // Width x height x frames a second of its first video stream; 0 when unknown (no
+  // picture, or ffprobe gave no size or rate).
+  double pixels_per_second = 0.0;
 };
 
 // Why a request's target size cannot be met.

@@ -11,6 +11,7 @@
 #include "catalogue/output_files.hpp"
 #include "common/number_text.hpp"
 #include "conversion/media_tools.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace ostrimo {
@@ -101,16 +102,71 @@ RunOutcome missed_target(RunOutcome outcome, const std::string& output, const Si
   return outcome;
 }
 
+// Where an encode that may yet be dropped writes: beside the output (so the rename over
+// it stays in one folder), under a name no other output takes.
+std::string fill_output_of(const std::string& output) {
+  const fs::path path = platform::path_from_utf8(output);
+  const fs::path fill = path.parent_path() / ("." + platform::path_to_utf8(path.stem()) + ".ostrimo-fill" +
+                                               platform::path_to_utf8(path.extension()));
+  return platform::path_to_utf8(fill);
+}
+
+// An encode that came out well below its target (an encoder that spends less than it is
+// given) is encoded once more at a bitrate raised by the shortfall, into a file of its
+// own; that file replaces the output only when it is larger and still within the target.
+// A larger encode that fails or overshoots leaves the output as it was.
+RunOutcome filled_towards_target(MediaTools& tools, const ConversionRun& final_run, RunOutcome outcome,
+                                 const SizedEncode& sized, const SizedBitrates& bitrates, std::uint64_t reached,
+                                 ProgressSink& passes, ProgressSink& sink, const platform::CancelToken& cancel) {
+  const SizedBitrates filled =
+      filled_bitrates(bitrates, sized.target_bytes, reached, highest_audio_kbps(sized.audio_codec));
+  if (filled == bitrates || bitrates.audio_capped) return outcome;
+  ConversionRun fill = final_run;
+  fill.output = fill_output_of(final_run.output);
+  if (output_size(fill.output)) return outcome;  // a file of that name is not ours to replace
+  fill.args = filled.video_kbps > 0 ? with_bitrate(fill.args, "-b:v", filled.video_kbps)
+                                    : with_bitrate(fill.args, "-b:a", filled.audio_kbps);
+  fill.args.back() = media_path_arg(fill.output);
+  fill.replace = ReplaceDecision::refuse;
+  RetryNotice notice;
+  notice.kind = RetryNotice::Kind::under_target;
+  notice.encoder = filled.video_kbps > 0 ? sized.video_codec : sized.audio_codec;
+  notice.reached_bytes = reached;
+  notice.target_bytes = sized.target_bytes;
+  sink.on_retry(notice);
+  RunOutcome larger = run_conversion(tools, fill, passes, cancel);
+  const std::uint64_t larger_bytes = size_of(fill.output);
+  if (larger.kind == RunOutcome::Kind::succeeded && larger_bytes > reached && larger_bytes <= sized.target_bytes &&
+      platform::rename_replacing(fill.output, final_run.output).ok()) {
+    larger.size_corrected = true;
+    return larger;
+  }
+  remove_output(fill.output);
+  if (larger.kind == RunOutcome::Kind::cancelled) {
+    // Stopped while the output was already whole: it stays, as a cancelled run's output does.
+    larger.partial_output_kept = true;
+    larger.output_removed = false;
+    return larger;
+  }
+  return outcome;
+}
+
 }  // namespace
 
 SizingFacts probe_sizing_facts(MediaTools& tools, const std::string& input,
-                               const std::vector<SourceStream>& known_streams) {
+                               const std::vector<SourceStream>& known_streams, bool video) {
   const auto has_audio = [&] {
     if (known_streams.empty()) return probe_audio_layout(tools, input, nullptr).has_value();
     return std::any_of(known_streams.begin(), known_streams.end(),
                        [](const SourceStream& stream) { return stream.codec_type == "audio"; });
   };
-  return {probe_duration(tools, input, nullptr, true), has_audio()};
+  SizingFacts facts{probe_duration(tools, input, nullptr, true), has_audio()};
+  if (video) {
+    if (const auto picture = probe_picture_size(tools, input, nullptr)) {
+      facts.pixels_per_second = static_cast<double>(picture->width) * picture->height * picture->frames_per_second;
+    }
+  }
+  return facts;
 }
 
 Result<ConversionPlan, SizeRefusal> plan_for_target_size(MediaTools& tools, ConversionPlan plan,
@@ -118,7 +174,9 @@ Result<ConversionPlan, SizeRefusal> plan_for_target_size(MediaTools& tools, Conv
   if (!request.target_bytes) return plan;
   SizingFacts facts;
   const ProfileRecord profile = requested_profile(request, {plan.format, plan.profile});
-  if (!unsizable_refusal(*plan.format, profile)) facts = probe_sizing_facts(tools, plan.input, request.source_streams);
+  if (!unsizable_refusal(*plan.format, profile)) {
+    facts = probe_sizing_facts(tools, plan.input, request.source_streams, !profile.video_codec.empty());
+  }
   return fit_plan_to_size(std::move(plan), request, facts);
 }
 
@@ -189,6 +247,9 @@ RunOutcome run_sized_conversion(MediaTools& tools, const ConversionRun& run, con
             static_cast<double>(earlier->second - sized.target_bytes) * SMALLER_ENOUGH) {
       return missed_target(std::move(outcome), run.output, sized, reached);
     }
+  }
+  if (outcome.kind == RunOutcome::Kind::succeeded) {
+    return filled_towards_target(tools, final_run, std::move(outcome), sized, bitrates, reached, passes, sink, cancel);
   }
   return outcome;
 }

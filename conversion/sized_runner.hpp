@@ -22,10 +22,11 @@ RunOutcome run_sized_conversion(MediaTools& tools, const ConversionRun& run, con
                                 ProgressSink& sink, const platform::CancelToken& cancel,
                                 const std::filesystem::path& pass_log_parent = {});
 
-// The input's duration and whether it has audio, from ffprobe; whether it has audio is
-// read from `known_streams` (the face's own probe) when they are given.
+// The input's duration, whether it has audio and (for a `video` output) its picture's
+// pixels a second, from ffprobe; whether it has audio is read from `known_streams` (the
+// face's own probe) when they are given.
 SizingFacts probe_sizing_facts(MediaTools& tools, const std::string& input,
-                               const std::vector<SourceStream>& known_streams = {});
+                               const std::vector<SourceStream>& known_streams = {}, bool video = false);
 
 // The plan fitted to the request's target size (see fit_plan_to_size), probing the
 // input only when the profile can be sized; `plan` itself without a target size.

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "conversion/fake_media_tools.hpp"
 #include "conversion/sized_plan.hpp"
 #include "testing/program_sandbox.hpp"
 #include "testing/real_encoders.hpp"
@@ -173,6 +174,79 @@ TEST_F(SizedRun, AFolderThatCannotBeMadeStopsBeforeFfmpeg) {
   EXPECT_EQ(outcome.kind, RunOutcome::Kind::cannot_start);
   EXPECT_NE(outcome.error.find("pass logs"), std::string::npos);
   EXPECT_FALSE(fs::exists(run.output));
+}
+
+// An encode well below its target, with the tools in memory writing outputs of chosen
+// sizes: encoded once more at a higher bitrate into a file of its own, which takes the
+// output's place only when it is larger and still within the target.
+TEST(SizedRunFill, AnEncodeWellBelowItsTargetIsRaisedOnlyWhereTheLargerOneFits) {
+  const struct {
+    const char* name;
+    std::size_t first_bytes;
+    std::optional<FakeRun> fill;  // nothing: no second encode is expected
+    std::size_t kept_bytes;
+    RunOutcome::Kind kind;
+  } cases[] = {
+      {"larger and within", 800, fake_run({}, 0), 970, RunOutcome::Kind::succeeded},
+      {"larger but over", 800, fake_run({}, 0), 800, RunOutcome::Kind::succeeded},
+      {"larger one fails", 800, fake_run({"Error while encoding"}, 1), 800, RunOutcome::Kind::succeeded},
+      {"close enough already", 960, std::nullopt, 960, RunOutcome::Kind::succeeded},
+      {"a picture that needs less", 300, std::nullopt, 300, RunOutcome::Kind::succeeded},
+      {"cancelled at the notice", 800, std::nullopt, 800, RunOutcome::Kind::cancelled},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    FakeMediaTools tools;
+    platform::CancelToken cancel;
+    const bool cancel_at_notice = c.kind == RunOutcome::Kind::cancelled;
+    struct CancellingSink : PassRecordingSink {
+      platform::CancelToken* pull = nullptr;
+      void on_retry(const RetryNotice& notice) override {
+        PassRecordingSink::on_retry(notice);
+        if (pull) pull->cancel();
+      }
+    } recorded;
+    if (cancel_at_notice) recorded.pull = &cancel;
+    ConversionRun run;
+    run.output = (dir.path() / "song.mp3").string();
+    run.input = (dir.path() / "in.wav").string();
+    run.args = {"ffmpeg", "-i", run.input, "-c:a", "libmp3lame", "-b:a", "136k", run.output};
+    run.total_seconds = 60.0;
+    SizedEncode sized;
+    sized.target_bytes = 1000;
+    sized.bitrates.audio_kbps = 136;
+    sized.audio_codec = "libmp3lame";
+    FakeRun first = fake_run({}, 0);
+    first.output_bytes = std::string(c.first_bytes, 'a');
+    tools.runs.push_back(first);
+    if (c.fill) {
+      FakeRun fill = *c.fill;
+      fill.output_bytes = std::string(std::string_view(c.name) == "larger but over" ? 1100 : 970, 'b');
+      tools.runs.push_back(fill);
+    }
+    const RunOutcome outcome = run_sized_conversion(tools, run, sized, recorded, cancel, dir.path());
+    EXPECT_EQ(outcome.kind, c.kind) << outcome.error;
+    ASSERT_TRUE(fs::exists(run.output));
+    EXPECT_EQ(fs::file_size(run.output), c.kept_bytes);
+    EXPECT_EQ(outcome.size_corrected, c.kept_bytes == 970);
+    // Nothing but the output is left in its folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    const bool raised = c.fill.has_value() || cancel_at_notice;
+    ASSERT_EQ(recorded.retries.size(), raised ? 1u : 0u);
+    if (raised) {
+      EXPECT_EQ(recorded.retries[0].kind, RetryNotice::Kind::under_target);
+      EXPECT_EQ(recorded.retries[0].reached_bytes, c.first_bytes);
+    }
+    ASSERT_EQ(tools.conversions.size(), c.fill ? 2u : 1u);
+    if (c.fill) {
+      // The bitrate raised by the shortfall, less the margin, written beside the output.
+      const auto& fill_args = tools.conversions[1];
+      EXPECT_EQ(fill_args[fill_args.size() - 2], "166k");
+      EXPECT_EQ(fs::path(fill_args.back()).parent_path(), dir.path());
+      EXPECT_NE(fill_args.back(), run.output);
+    }
+  }
 }
 
 TEST(SizedRunArgs, BitrateIsSetAfterItsLastOption) {

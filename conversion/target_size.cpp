@@ -50,9 +50,19 @@ struct AudioRange {
 };
 constexpr AudioRange AUDIO_RANGES[] = {{"libmp3lame", 32, 320}, {"aac", 16, 512}};
 
-// Video encoders that take a bitrate and run two passes.
-constexpr const char* BITRATE_VIDEO_ENCODERS[] = {"libx264", "libx265", "libvpx", "libvpx-vp9",
-                                                  "libxvid", "mpeg4",   "flv"};
+// Video encoders that take a bitrate and run two passes, and the least each spends on a
+// moving picture at its coarsest quantiser, in bits per pixel of every frame: measured on
+// a minute of 720x405 city footage at 25 frames a second (MPEG-4 part 2 and FLV's H.263
+// stop at quantiser 31, about 0.07; VP8 and VP9 at about 0.027 and 0.018), a little
+// below, so that a plainer picture is still tried.
+struct VideoEncoderRow {
+  const char* encoder;
+  double least_bits_per_pixel;
+};
+constexpr VideoEncoderRow BITRATE_VIDEO_ENCODERS[] = {
+    {"libx264", 0.0015}, {"libx265", 0.003}, {"libvpx", 0.024}, {"libvpx-vp9", 0.017},
+    {"libxvid", 0.065},  {"mpeg4", 0.065},   {"flv", 0.065},
+};
 
 template <typename Row>
 const Row* find_row(const Row* begin, const Row* end, std::string_view key, const char* Row::*field) {
@@ -70,10 +80,12 @@ const AudioRange* audio_range_of(const std::string& encoder) {
   return find_row(std::begin(AUDIO_RANGES), std::end(AUDIO_RANGES), encoder, &AudioRange::encoder);
 }
 
-bool takes_video_bitrate(const std::string& encoder) {
-  return std::find(std::begin(BITRATE_VIDEO_ENCODERS), std::end(BITRATE_VIDEO_ENCODERS), encoder) !=
-         std::end(BITRATE_VIDEO_ENCODERS);
+const VideoEncoderRow* video_encoder_row(const std::string& encoder) {
+  return find_row(std::begin(BITRATE_VIDEO_ENCODERS), std::end(BITRATE_VIDEO_ENCODERS), encoder,
+                  &VideoEncoderRow::encoder);
 }
+
+bool takes_video_bitrate(const std::string& encoder) { return video_encoder_row(encoder) != nullptr; }
 
 bool is_pcm(const std::string& encoder) { return encoder.rfind("pcm_", 0) == 0; }
 
@@ -217,8 +229,16 @@ std::vector<std::string> sizable_profile_names(const FormatEntry& format) {
   return names;
 }
 
+int video_floor_kbps(const std::string& encoder, double pixels_per_second) {
+  const VideoEncoderRow* row = video_encoder_row(encoder);
+  if (!row || !(pixels_per_second > 0)) return VIDEO_FLOOR_KBPS;
+  const double kbps = std::ceil(row->least_bits_per_pixel * pixels_per_second / 1000.0);
+  return kbps > VIDEO_FLOOR_KBPS ? static_cast<int>(std::min(kbps, 1.0e6)) : VIDEO_FLOOR_KBPS;
+}
+
 Result<SizedBitrates, SizeShortfall> bitrates_for_size(const ProfileRecord& profile, const std::string& output_ext,
-                                                       std::uint64_t target_bytes, double seconds, bool has_audio) {
+                                                       std::uint64_t target_bytes, double seconds, bool has_audio,
+                                                       double pixels_per_second) {
   const ContainerOverhead& overhead = overhead_of(output_ext);
   SizedBitrates bitrates;
   if (sizability_of(profile).method == SizingMethod::audio_bitrate) {
@@ -238,8 +258,12 @@ Result<SizedBitrates, SizeShortfall> bitrates_for_size(const ProfileRecord& prof
   const int lowest_audio_kbps = std::min(profile_audio_kbps, AUDIO_FLOOR_KBPS);
   bitrates.audio_kbps = std::clamp(static_cast<int>(total_kbps * AUDIO_SHARE), lowest_audio_kbps, profile_audio_kbps);
   const double kbps = total_kbps - bitrates.audio_kbps;
-  if (kbps < VIDEO_FLOOR_KBPS) {
-    return failure(SizeShortfall{target_for(VIDEO_FLOOR_KBPS + lowest_audio_kbps, overhead, seconds, VIDEO_SAFETY)});
+  const int floor_kbps = video_floor_kbps(profile.video_codec, pixels_per_second);
+  if (kbps < floor_kbps) {
+    // The smallest size: the floor beside the audio this size would then give it.
+    const int audio_kbps = std::max(lowest_audio_kbps, std::min(profile_audio_kbps, static_cast<int>(
+                                                           floor_kbps * AUDIO_SHARE / (1.0 - AUDIO_SHARE))));
+    return failure(SizeShortfall{target_for(floor_kbps + audio_kbps, overhead, seconds, VIDEO_SAFETY)});
   }
   bitrates.video_kbps = static_cast<int>(kbps);
   return bitrates;
@@ -260,6 +284,28 @@ SizedBitrates corrected_bitrates(const SizedBitrates& bitrates, std::uint64_t ta
   const double video_kbps = total_kbps * ratio - bitrates.audio_kbps;
   corrected.video_kbps = std::max(VIDEO_FLOOR_KBPS, static_cast<int>(video_kbps));
   return corrected;
+}
+
+SizedBitrates filled_bitrates(const SizedBitrates& bitrates, std::uint64_t target_bytes, std::uint64_t reached_bytes,
+                              int highest_audio_kbps) {
+  const double share = static_cast<double>(reached_bytes) / static_cast<double>(target_bytes);
+  if (target_bytes == 0 || share >= FILL_BELOW || share < 0.5) return bitrates;
+  const double ratio = std::min(2.0, (1.0 - CORRECTION_SAFETY) / share);
+  SizedBitrates filled = bitrates;
+  if (bitrates.video_kbps == 0) {
+    const int raised = static_cast<int>(bitrates.audio_kbps * ratio);
+    filled.audio_kbps = highest_audio_kbps > 0 ? std::min(raised, highest_audio_kbps) : raised;
+    return filled;
+  }
+  // The whole shortfall goes to the video, as a correction takes the whole excess off it.
+  const double total_kbps = bitrates.video_kbps + bitrates.audio_kbps;
+  filled.video_kbps = std::max(bitrates.video_kbps, static_cast<int>(total_kbps * ratio - bitrates.audio_kbps));
+  return filled;
+}
+
+int highest_audio_kbps(const std::string& encoder) {
+  const AudioRange* range = audio_range_of(encoder);
+  return range ? range->highest_kbps : 0;
 }
 
 SizedBitrates spent_bitrates(const SizedBitrates& bitrates, std::uint64_t reached_bytes, double seconds) {

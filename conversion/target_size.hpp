@@ -73,14 +73,21 @@ struct SizeShortfall {
 // audio at the profile's bitrate (none when `has_audio` is false) but at most a
 // quarter of the budget (not below 32 kbit/s) when the budget is small, and the rest,
 // less the container's overhead and a safety margin, for the video; audio-only profiles get
-// the whole budget, capped at the encoder's highest bitrate. A video bitrate below
-// VIDEO_FLOOR_KBPS, or an audio-only bitrate below the encoder's lowest, gives the
-// smallest size that works.
+// the whole budget, capped at the encoder's highest bitrate. A video bitrate below the
+// encoder's floor for `pixels_per_second` (video_floor_kbps), or an audio-only bitrate
+// below the encoder's lowest, gives the smallest size that works.
 Result<SizedBitrates, SizeShortfall> bitrates_for_size(const ProfileRecord& profile, const std::string& output_ext,
-                                                       std::uint64_t target_bytes, double seconds, bool has_audio);
+                                                       std::uint64_t target_bytes, double seconds, bool has_audio,
+                                                       double pixels_per_second = 0.0);
 
 // Below this a video bitrate no longer gives a usable picture.
 inline constexpr int VIDEO_FLOOR_KBPS = 50;
+
+// The least video bitrate worth planning for `encoder` at `pixels_per_second` (width x
+// height x frames a second of the output; 0 when unknown): what the encoder spends at
+// its coarsest quantiser on a moving picture of that size, and never below
+// VIDEO_FLOOR_KBPS. A size plan below it would only be refused after encoding.
+int video_floor_kbps(const std::string& encoder, double pixels_per_second);
 
 // The bitrates again after an encode at `bitrates` reached `reached_bytes` above
 // `target_bytes`: the whole excess taken off the video bitrate (audio-only, where
@@ -103,6 +110,21 @@ SizedBitrates spent_bitrates(const SizedBitrates& bitrates, std::uint64_t reache
 SizedBitrates interpolated_bitrates(const SizedBitrates& earlier, std::uint64_t earlier_bytes,
                                     const SizedBitrates& latest, std::uint64_t latest_bytes,
                                     std::uint64_t target_bytes, const SizedBitrates& proportional);
+
+// The bitrates again after an encode at `bitrates` came to `reached_bytes`, below
+// `target_bytes` by more than the encoders' usual error: raised by the shortfall with a
+// margin below the target (the video bitrate; audio-only: the audio bitrate, at most
+// `highest_audio_kbps` when that is not 0), at most doubled. Unchanged when the encode
+// came to FILL_BELOW of the target or more, or to less than half of it (a picture that
+// needs fewer bits than it was given: more would not be spent either).
+SizedBitrates filled_bitrates(const SizedBitrates& bitrates, std::uint64_t target_bytes, std::uint64_t reached_bytes,
+                              int highest_audio_kbps);
+
+// The share of the target below which a sized encode is encoded once more, larger.
+inline constexpr double FILL_BELOW = 0.95;
+
+// The highest bitrate an audio-only encoder takes, in kbit/s; 0 for an encoder not known.
+int highest_audio_kbps(const std::string& encoder);
 
 // How many times a sized encode that came out above its target is encoded again.
 inline constexpr int MAX_SIZE_CORRECTIONS = 3;

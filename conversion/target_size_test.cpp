@@ -104,20 +104,72 @@ TEST(TargetSize, SizesTooSmallGiveTheSmallestThatWorks) {
     const char* profile;
     const char* ext;
     double seconds;
+    std::uint64_t target;
+    double pixels_per_second;  // 0: the picture's size unknown
   } cases[] = {
-      {"MP4", "Balanced H.264", ".mp4", 60.0},
-      {"AVI", "XVID Compatible", ".avi", 600.0},
-      {"Audio Only", "MP3 Standard", ".mp3", 60.0},
-      {"Audio Only", "AAC High Quality", ".m4a", 600.0},
+      {"MP4", "Balanced H.264", ".mp4", 60.0, 64 * 1024, 0.0},
+      {"AVI", "XVID Compatible", ".avi", 600.0, 64 * 1024, 0.0},
+      {"Audio Only", "MP3 Standard", ".mp3", 60.0, 64 * 1024, 0.0},
+      {"Audio Only", "AAC High Quality", ".m4a", 600.0, 64 * 1024, 0.0},
+      // A minute of 720x406 at 25 frames a second: MPEG-4 part 2 cannot go below about
+      // 3.9 MB there, VP9 below about 1.2 MB, so 1 MB is refused before anything runs.
+      {"AVI", "XVID Compatible", ".avi", 60.0, MB, 720.0 * 406 * 25},
+      {"WebM", "Fast VP9", ".webm", 60.0, MB, 720.0 * 406 * 25},
+      {"FLV", "Balanced", ".flv", 60.0, MB, 720.0 * 406 * 25},
   };
   for (const auto& c : cases) {
     const ProfileRecord& profile = *FORMATS.find_profile(c.format, c.profile);
-    const auto refused = bitrates_for_size(profile, c.ext, 64 * 1024, c.seconds, true);
+    const auto refused = bitrates_for_size(profile, c.ext, c.target, c.seconds, true, c.pixels_per_second);
     ASSERT_FALSE(refused) << c.profile;
     const std::uint64_t smallest = refused.error().smallest_bytes;
-    EXPECT_TRUE(bitrates_for_size(profile, c.ext, smallest, c.seconds, true)) << c.profile << " at " << smallest;
-    EXPECT_FALSE(bitrates_for_size(profile, c.ext, smallest - MB / 50, c.seconds, true)) << c.profile;
+    EXPECT_TRUE(bitrates_for_size(profile, c.ext, smallest, c.seconds, true, c.pixels_per_second))
+        << c.profile << " at " << smallest;
+    EXPECT_FALSE(bitrates_for_size(profile, c.ext, smallest - MB / 50, c.seconds, true, c.pixels_per_second))
+        << c.profile;
   }
+  // H.264 fills the same minute at that picture size with 1 MB.
+  EXPECT_TRUE(bitrates_for_size(*FORMATS.find_profile("MP4", "Balanced H.264"), ".mp4", MB, 60.0, true,
+                                720.0 * 406 * 25));
+}
+
+TEST(TargetSize, TheVideoFloorFollowsTheEncoderAndThePictureSize) {
+  const double sd = 720.0 * 406 * 25;
+  const double full_hd_60 = 1920.0 * 1080 * 60;
+  const struct {
+    const char* encoder;
+    double pixels_per_second;
+    int floor_kbps;
+  } cases[] = {
+      {"libxvid", 0.0, VIDEO_FLOOR_KBPS},  // size unknown: the general floor
+      {"libxvid", 64.0 * 48 * 25, VIDEO_FLOOR_KBPS},
+      {"libxvid", sd, 476},
+      {"mpeg4", sd, 476},
+      {"libvpx-vp9", sd, 125},
+      {"libvpx", sd, 176},
+      {"libx264", sd, VIDEO_FLOOR_KBPS},
+      {"libx264", full_hd_60, 187},
+      {"libx265", full_hd_60, 374},
+      {"copy", full_hd_60, VIDEO_FLOOR_KBPS},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(video_floor_kbps(c.encoder, c.pixels_per_second), c.floor_kbps) << c.encoder << " " << c.pixels_per_second;
+  }
+}
+
+TEST(TargetSize, AnEncodeWellBelowTheTargetIsRaisedByTheShortfall) {
+  const SizedBitrates video{500, 32, false};
+  // 80 %: 532 * (0.98 / 0.8) - 32 = 619.7
+  EXPECT_EQ(filled_bitrates(video, 10 * MB, 8 * MB, 0).video_kbps, 619);
+  EXPECT_EQ(filled_bitrates(video, 10 * MB, 8 * MB, 0).audio_kbps, 32);
+  // Close enough, above the target, or far below (more would not be spent): unchanged.
+  EXPECT_EQ(filled_bitrates(video, 10 * MB, static_cast<std::uint64_t>(9.6 * MB), 0), video);
+  EXPECT_EQ(filled_bitrates(video, 10 * MB, 11 * MB, 0), video);
+  EXPECT_EQ(filled_bitrates(video, 10 * MB, 4 * MB, 0), video);
+  // Audio-only: the audio bitrate, never above what the encoder takes.
+  EXPECT_EQ(filled_bitrates(SizedBitrates{0, 136, false}, MB, MB * 9 / 10, 320).audio_kbps, 148);
+  EXPECT_EQ(filled_bitrates(SizedBitrates{0, 300, false}, MB, MB * 6 / 10, 320).audio_kbps, 320);
+  EXPECT_EQ(highest_audio_kbps("libmp3lame"), 320);
+  EXPECT_EQ(highest_audio_kbps("libopus"), 0);
 }
 
 TEST(TargetSize, AudioOnlyBitrateIsCappedAtTheEncodersHighest) {

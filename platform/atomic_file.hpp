@@ -30,4 +30,9 @@ Result<void> read_file_shared(const std::string& path, std::string& bytes);
 // On failure gives the error (its message is the system's description, naming `to`).
 Result<void> rename_without_replacing(const std::string& from, const std::string& to);
 
+// Renames the file at `from` to `to`, replacing the file at `to` in one step (readers
+// see the old file or the new one). Both in one folder.
+// On failure gives the error (its message is the system's description, naming `to`).
+Result<void> rename_replacing(const std::string& from, const std::string& to);
+
 }  // namespace ostrimo::platform

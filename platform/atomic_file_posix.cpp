@@ -151,4 +151,9 @@ Result<void> rename_without_replacing(const std::string& from, const std::string
   return {};
 }
 
+Result<void> rename_replacing(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return describe(errno, to);
+  return {};
+}
+
 }  // namespace ostrimo::platform

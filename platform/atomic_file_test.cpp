@@ -153,6 +153,23 @@ TEST(AtomicFile, RenameWithoutReplacingLeavesAnExistingTarget) {
   EXPECT_EQ(missing.error().kind, Error::Kind::not_found);
 }
 
+// A replacing rename puts the new file in the old one's place (also on Windows, where a
+// plain rename refuses an existing target) and names the target when it fails.
+TEST(AtomicFile, RenameReplacingPutsTheNewFileInTheOldOnesPlace) {
+  ostrimo::testing::TempDir dir;
+  const std::string to = path_to_utf8(dir.write("out.mp4", "old"));
+  const std::string from = path_to_utf8(dir.write("part.tmp", "new"));
+  ASSERT_TRUE(rename_replacing(from, to).ok());
+  EXPECT_EQ(read_all(path_from_utf8(to)), "new");
+  EXPECT_FALSE(fs::exists(path_from_utf8(from)));
+
+  const auto missing = rename_replacing(path_to_utf8(dir.path() / "gone.tmp"), to);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().kind, Error::Kind::not_found);
+  EXPECT_NE(missing.error().message.find(to), std::string::npos) << missing.error().message;
+  EXPECT_EQ(read_all(path_from_utf8(to)), "new");
+}
+
 // A full disk, simulated by a file size limit: the write fails, and the old content
 // stays whole instead of a truncated file.
 TEST(AtomicFile, AFailedWriteNeverTruncatesTheOldFile) {

@@ -112,4 +112,11 @@ Result<void> rename_without_replacing(const std::string& from, const std::string
   return failure(win32::system_error(GetLastError(), to));
 }
 
+Result<void> rename_replacing(const std::string& from, const std::string& to) {
+  if (MoveFileExW(win32::wide(from).c_str(), win32::wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return {};
+  }
+  return failure(win32::system_error(GetLastError(), to));
+}
+
 }  // namespace ostrimo::platform
