@@ -112,41 +112,52 @@ std::string fill_output_of(const std::string& output) {
 }
 
 // An encode that came out well below its target (an encoder that spends less than it is
-// given) is encoded once more at a bitrate raised by the shortfall, into a file of its
-// own; that file replaces the output only when it is larger and still within the target.
-// A larger encode that fails or overshoots leaves the output as it was.
+// given) is encoded again at a bitrate raised by the shortfall, into a file of its own;
+// that file replaces the output only when it is larger and still within the target. One
+// that overshoots gives a second try on the line between it and the output's encode. A
+// larger encode that fails leaves the output as it was.
 RunOutcome filled_towards_target(MediaTools& tools, const ConversionRun& final_run, RunOutcome outcome,
-                                 const SizedEncode& sized, const SizedBitrates& bitrates, std::uint64_t reached,
+                                 const SizedEncode& sized, SizedBitrates kept, std::uint64_t kept_bytes,
                                  ProgressSink& passes, ProgressSink& sink, const platform::CancelToken& cancel) {
-  const SizedBitrates filled =
-      filled_bitrates(bitrates, sized.target_bytes, reached, highest_audio_kbps(sized.audio_codec));
-  if (filled == bitrates || bitrates.audio_capped) return outcome;
+  if (kept.audio_capped) return outcome;
+  const int highest_audio = highest_audio_kbps(sized.audio_codec);
   ConversionRun fill = final_run;
   fill.output = fill_output_of(final_run.output);
-  if (output_size(fill.output)) return outcome;  // a file of that name is not ours to replace
-  fill.args = filled.video_kbps > 0 ? with_bitrate(fill.args, "-b:v", filled.video_kbps)
-                                    : with_bitrate(fill.args, "-b:a", filled.audio_kbps);
-  fill.args.back() = media_path_arg(fill.output);
   fill.replace = ReplaceDecision::refuse;
-  RetryNotice notice;
-  notice.kind = RetryNotice::Kind::under_target;
-  notice.encoder = filled.video_kbps > 0 ? sized.video_codec : sized.audio_codec;
-  notice.reached_bytes = reached;
-  notice.target_bytes = sized.target_bytes;
-  sink.on_retry(notice);
-  RunOutcome larger = run_conversion(tools, fill, passes, cancel);
-  const std::uint64_t larger_bytes = size_of(fill.output);
-  if (larger.kind == RunOutcome::Kind::succeeded && larger_bytes > reached && larger_bytes <= sized.target_bytes &&
-      platform::rename_replacing(fill.output, final_run.output).ok()) {
-    larger.size_corrected = true;
-    return larger;
-  }
-  remove_output(fill.output);
-  if (larger.kind == RunOutcome::Kind::cancelled) {
-    // Stopped while the output was already whole: it stays, as a cancelled run's output does.
-    larger.partial_output_kept = true;
-    larger.output_removed = false;
-    return larger;
+  SizedBitrates next = filled_bitrates(kept, sized.target_bytes, kept_bytes, highest_audio);
+  for (int attempt = 0; attempt < MAX_FILL_ENCODES && !(next == kept); ++attempt) {
+    if (output_size(fill.output)) return outcome;  // a file of that name is not ours to replace
+    fill.args = next.video_kbps > 0 ? with_bitrate(final_run.args, "-b:v", next.video_kbps)
+                                    : with_bitrate(final_run.args, "-b:a", next.audio_kbps);
+    fill.args.back() = media_path_arg(fill.output);
+    RetryNotice notice;
+    notice.kind = RetryNotice::Kind::under_target;
+    notice.encoder = next.video_kbps > 0 ? sized.video_codec : sized.audio_codec;
+    notice.reached_bytes = kept_bytes;
+    notice.target_bytes = sized.target_bytes;
+    sink.on_retry(notice);
+    RunOutcome larger = run_conversion(tools, fill, passes, cancel);
+    const std::uint64_t larger_bytes = size_of(fill.output);
+    if (larger.kind == RunOutcome::Kind::succeeded && larger_bytes > kept_bytes &&
+        larger_bytes <= sized.target_bytes && platform::rename_replacing(fill.output, final_run.output).ok()) {
+      larger.size_corrected = true;
+      outcome = std::move(larger);
+      const SizedBitrates raised = next;
+      next = filled_bitrates(raised, sized.target_bytes, larger_bytes, highest_audio);
+      kept = raised;
+      kept_bytes = larger_bytes;
+      continue;
+    }
+    remove_output(fill.output);
+    if (larger.kind == RunOutcome::Kind::cancelled) {
+      // Stopped while the output was already whole: it stays, as a cancelled run's output does.
+      larger.partial_output_kept = true;
+      larger.output_removed = false;
+      return larger;
+    }
+    if (larger.kind != RunOutcome::Kind::succeeded || larger_bytes <= sized.target_bytes) return outcome;
+    // Over the target: on the line through this encode and the output's, never as high.
+    next = interpolated_bitrates(next, larger_bytes, kept, kept_bytes, sized.target_bytes, next);
   }
   return outcome;
 }

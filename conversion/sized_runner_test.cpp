@@ -177,22 +177,32 @@ TEST_F(SizedRun, AFolderThatCannotBeMadeStopsBeforeFfmpeg) {
 }
 
 // An encode well below its target, with the tools in memory writing outputs of chosen
-// sizes: encoded once more at a higher bitrate into a file of its own, which takes the
-// output's place only when it is larger and still within the target.
+// sizes: encoded again at a higher bitrate into a file of its own, which takes the
+// output's place only when it is larger and still within the target; one that overshoots
+// gives one more try between the two.
 TEST(SizedRunFill, AnEncodeWellBelowItsTargetIsRaisedOnlyWhereTheLargerOneFits) {
+  struct Fill {
+    std::size_t bytes;
+    int status;
+  };
   const struct {
     const char* name;
     std::size_t first_bytes;
-    std::optional<FakeRun> fill;  // nothing: no second encode is expected
+    std::vector<Fill> fills;          // the larger encodes, in order
+    std::vector<std::string> rates;   // the bitrates they are given
     std::size_t kept_bytes;
     RunOutcome::Kind kind;
   } cases[] = {
-      {"larger and within", 800, fake_run({}, 0), 970, RunOutcome::Kind::succeeded},
-      {"larger but over", 800, fake_run({}, 0), 800, RunOutcome::Kind::succeeded},
-      {"larger one fails", 800, fake_run({"Error while encoding"}, 1), 800, RunOutcome::Kind::succeeded},
-      {"close enough already", 960, std::nullopt, 960, RunOutcome::Kind::succeeded},
-      {"a picture that needs less", 300, std::nullopt, 300, RunOutcome::Kind::succeeded},
-      {"cancelled at the notice", 800, std::nullopt, 800, RunOutcome::Kind::cancelled},
+      {"larger and within", 800, {{970, 0}}, {"166k"}, 970, RunOutcome::Kind::succeeded},
+      // 136k gave 800 bytes, 166k 1100: 980 (the target less the margin) lies at 154k.
+      {"over, then between", 800, {{1100, 0}, {960, 0}}, {"166k", "154k"}, 960, RunOutcome::Kind::succeeded},
+      {"over twice", 800, {{1100, 0}, {1010, 0}}, {"166k", "154k"}, 800, RunOutcome::Kind::succeeded},
+      // Raised to 900 (still below 95 %), then once more to 990.
+      {"in two steps", 800, {{900, 0}, {990, 0}}, {"166k", "180k"}, 990, RunOutcome::Kind::succeeded},
+      {"larger one fails", 800, {{970, 1}}, {"166k"}, 800, RunOutcome::Kind::succeeded},
+      {"close enough already", 960, {}, {}, 960, RunOutcome::Kind::succeeded},
+      {"a picture that needs less", 300, {}, {}, 300, RunOutcome::Kind::succeeded},
+      {"cancelled at the notice", 800, {}, {}, 800, RunOutcome::Kind::cancelled},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,32 +230,29 @@ TEST(SizedRunFill, AnEncodeWellBelowItsTargetIsRaisedOnlyWhereTheLargerOneFits) 
     FakeRun first = fake_run({}, 0);
     first.output_bytes = std::string(c.first_bytes, 'a');
     tools.runs.push_back(first);
-    if (c.fill) {
-      FakeRun fill = *c.fill;
-      fill.output_bytes = std::string(std::string_view(c.name) == "larger but over" ? 1100 : 970, 'b');
-      tools.runs.push_back(fill);
+    for (const Fill& fill : c.fills) {
+      FakeRun larger = fake_run({}, fill.status);
+      larger.output_bytes = std::string(fill.bytes, 'b');
+      tools.runs.push_back(larger);
     }
+    // Any encode beyond those scripted writes a file far too small to be kept.
     const RunOutcome outcome = run_sized_conversion(tools, run, sized, recorded, cancel, dir.path());
     EXPECT_EQ(outcome.kind, c.kind) << outcome.error;
     ASSERT_TRUE(fs::exists(run.output));
     EXPECT_EQ(fs::file_size(run.output), c.kept_bytes);
-    EXPECT_EQ(outcome.size_corrected, c.kept_bytes == 970);
+    EXPECT_EQ(outcome.size_corrected, c.kept_bytes != c.first_bytes);
     // Nothing but the output is left in its folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
-    const bool raised = c.fill.has_value() || cancel_at_notice;
-    ASSERT_EQ(recorded.retries.size(), raised ? 1u : 0u);
-    if (raised) {
-      EXPECT_EQ(recorded.retries[0].kind, RetryNotice::Kind::under_target);
-      EXPECT_EQ(recorded.retries[0].reached_bytes, c.first_bytes);
+    ASSERT_EQ(tools.conversions.size(), 1 + c.rates.size());
+    for (std::size_t i = 0; i < c.rates.size(); ++i) {
+      const auto& args = tools.conversions[i + 1];
+      EXPECT_EQ(args[args.size() - 2], c.rates[i]);
+      // Written beside the output, never over it.
+      EXPECT_EQ(fs::path(args.back()).parent_path(), dir.path());
+      EXPECT_NE(args.back(), run.output);
     }
-    ASSERT_EQ(tools.conversions.size(), c.fill ? 2u : 1u);
-    if (c.fill) {
-      // The bitrate raised by the shortfall, less the margin, written beside the output.
-      const auto& fill_args = tools.conversions[1];
-      EXPECT_EQ(fill_args[fill_args.size() - 2], "166k");
-      EXPECT_EQ(fs::path(fill_args.back()).parent_path(), dir.path());
-      EXPECT_NE(fill_args.back(), run.output);
-    }
+    EXPECT_EQ(recorded.retries.size(), cancel_at_notice ? 1u : c.rates.size());
+    for (const RetryNotice& notice : recorded.retries) EXPECT_EQ(notice.kind, RetryNotice::Kind::under_target);
   }
 }
 

@@ -120,8 +120,10 @@ SizedBitrates interpolated_bitrates(const SizedBitrates& earlier, std::uint64_t 
 SizedBitrates filled_bitrates(const SizedBitrates& bitrates, std::uint64_t target_bytes, std::uint64_t reached_bytes,
                               int highest_audio_kbps);
 
-// The share of the target below which a sized encode is encoded once more, larger.
+// The share of the target below which a sized encode is encoded again, larger, and how
+// many such encodes a run makes at most.
 inline constexpr double FILL_BELOW = 0.95;
+inline constexpr int MAX_FILL_ENCODES = 2;
 
 // The highest bitrate an audio-only encoder takes, in kbit/s; 0 for an encoder not known.
 int highest_audio_kbps(const std::string& encoder);
