@@ -52,16 +52,17 @@ constexpr AudioRange AUDIO_RANGES[] = {{"libmp3lame", 32, 320}, {"aac", 16, 512}
 
 // Video encoders that take a bitrate and run two passes, and the least each spends on a
 // moving picture at its coarsest quantiser, in bits per pixel of every frame: measured on
-// a minute of 720x405 city footage at 25 frames a second (MPEG-4 part 2 and FLV's H.263
-// stop at quantiser 31, about 0.07; VP8 and VP9 at about 0.027 and 0.018), a little
-// below, so that a plainer picture is still tried.
+// a minute of 720x405 city footage and of 480x270 noise at 25 frames a second (MPEG-4
+// part 2 stops at quantiser 31 at 0.070-0.073 on both; VP9 at 0.018-0.020 and VP8 at
+// about 0.027 on the city footage; H.264 and H.265 at 0.002-0.003, below the general
+// floor at everyday picture sizes). FLV's H.263 has MPEG-4's quantiser scale.
 struct VideoEncoderRow {
   const char* encoder;
   double least_bits_per_pixel;
 };
 constexpr VideoEncoderRow BITRATE_VIDEO_ENCODERS[] = {
-    {"libx264", 0.0015}, {"libx265", 0.003}, {"libvpx", 0.024}, {"libvpx-vp9", 0.017},
-    {"libxvid", 0.065},  {"mpeg4", 0.065},   {"flv", 0.065},
+    {"libx264", 0.0015}, {"libx265", 0.003}, {"libvpx", 0.027}, {"libvpx-vp9", 0.02},
+    {"libxvid", 0.07},   {"mpeg4", 0.07},    {"flv", 0.07},
 };
 
 template <typename Row>

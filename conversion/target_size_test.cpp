@@ -112,7 +112,7 @@ TEST(TargetSize, SizesTooSmallGiveTheSmallestThatWorks) {
       {"Audio Only", "MP3 Standard", ".mp3", 60.0, 64 * 1024, 0.0},
       {"Audio Only", "AAC High Quality", ".m4a", 600.0, 64 * 1024, 0.0},
       // A minute of 720x406 at 25 frames a second: MPEG-4 part 2 cannot go below about
-      // 3.9 MB there, VP9 below about 1.2 MB, so 1 MB is refused before anything runs.
+      // 4.1 MB there, VP9 below about 1.3 MB, so 1 MB is refused before anything runs.
       {"AVI", "XVID Compatible", ".avi", 60.0, MB, 720.0 * 406 * 25},
       {"WebM", "Fast VP9", ".webm", 60.0, MB, 720.0 * 406 * 25},
       {"FLV", "Balanced", ".flv", 60.0, MB, 720.0 * 406 * 25},
@@ -142,10 +142,10 @@ TEST(TargetSize, TheVideoFloorFollowsTheEncoderAndThePictureSize) {
   } cases[] = {
       {"libxvid", 0.0, VIDEO_FLOOR_KBPS},  // size unknown: the general floor
       {"libxvid", 64.0 * 48 * 25, VIDEO_FLOOR_KBPS},
-      {"libxvid", sd, 476},
-      {"mpeg4", sd, 476},
-      {"libvpx-vp9", sd, 125},
-      {"libvpx", sd, 176},
+      {"libxvid", sd, 512},
+      {"mpeg4", sd, 512},
+      {"libvpx-vp9", sd, 147},
+      {"libvpx", sd, 198},
       {"libx264", sd, VIDEO_FLOOR_KBPS},
       {"libx264", full_hd_60, 187},
       {"libx265", full_hd_60, 374},
