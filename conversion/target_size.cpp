@@ -289,8 +289,9 @@ SizedBitrates corrected_bitrates(const SizedBitrates& bitrates, std::uint64_t ta
 
 SizedBitrates filled_bitrates(const SizedBitrates& bitrates, std::uint64_t target_bytes, std::uint64_t reached_bytes,
                               int highest_audio_kbps) {
+  if (target_bytes == 0) return bitrates;
   const double share = static_cast<double>(reached_bytes) / static_cast<double>(target_bytes);
-  if (target_bytes == 0 || share >= FILL_BELOW || share < 0.5) return bitrates;
+  if (share >= FILL_BELOW || share < 0.5) return bitrates;
   const double ratio = std::min(2.0, (1.0 - CORRECTION_SAFETY) / share);
   SizedBitrates filled = bitrates;
   if (bitrates.video_kbps == 0) {
