@@ -59,10 +59,11 @@ TEST(ChildProcess, AChildPastItsTimeLimitIsKilled) {
        ON_WINDOWS ? stand_in({"hang", "started\n"}) : std::vector<std::string>{"sh", "-c", "trap '' INT; echo started; exec sleep 60"},
        true},
       {"discarded", Stream::discard, ON_WINDOWS ? stand_in({"hang", ""}) : std::vector<std::string>{"sleep", "60"}, true},
-      // A wrapper script's own child keeps the pipe open after the script was killed.
+      // A wrapper script's own child keeps the pipe open after the script was killed (its
+      // standard error goes elsewhere, or the test runner would wait for it too).
       {"captured, a grandchild holds the pipe", Stream::capture,
        ON_WINDOWS ? stand_in({"hang", "started\n"})
-                  : std::vector<std::string>{"sh", "-c", "trap '' INT; echo started; sleep 20; :"},
+                  : std::vector<std::string>{"sh", "-c", "trap '' INT; echo started; sleep 20 2>/dev/null; :"},
        true},
       {"in time", Stream::capture, ON_WINDOWS ? stand_in({"write", "done\n"}) : std::vector<std::string>{"echo", "done"}, false},
   };

@@ -20,3 +20,8 @@ fi
 
 # leg_seconds START: the seconds since START (a value of $SECONDS), for the leg times.
 leg_seconds() { echo $((SECONDS - $1)); }
+
+# How many tests ctest runs at once: twice the cores. Most tests spend their time waiting
+# on child processes, X servers and time limits rather than computing, so two per core
+# keep both cores busy (OSTRIMO_TEST_JOBS overrides).
+test_jobs=${OSTRIMO_TEST_JOBS:-$(($(nproc) * 2))}

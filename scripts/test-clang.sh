@@ -21,5 +21,5 @@ CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -D
   -DOSTRIMO_BUILD_BENCH=OFF -DOSTRIMO_PORTABLE_POSIX=ON "${CMAKE_LAUNCHER[@]}" >/dev/null
 cmake --build "$BUILD" -j"$jobs"
 echo "clang + libc++ build: $((SECONDS - start)) s"
-scripts/ctest-timed.sh "$BUILD" --output-on-failure -j"$jobs" --timeout 600
+scripts/ctest-timed.sh "$BUILD" --output-on-failure -j"$test_jobs" --timeout 600
 echo "clang + libc++ leg: $((SECONDS - start)) s"

@@ -49,7 +49,7 @@ reports=$(fresh_reports build-asan)
 ASAN_OPTIONS="log_path=$reports/asan:check_initialization_order=1:strict_init_order=1:verify_asan_link_order=0" \
   UBSAN_OPTIONS="log_path=$reports/ubsan:print_stacktrace=1:halt_on_error=1" \
   LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0" \
-  scripts/ctest-timed.sh build-asan --output-on-failure -j"$jobs" --timeout 900
+  scripts/ctest-timed.sh build-asan --output-on-failure -j"$test_jobs" --timeout 900
 check_reports build-asan "AddressSanitizer + UndefinedBehaviorSanitizer"
 echo "AddressSanitizer + UndefinedBehaviorSanitizer leg: $((SECONDS - start)) s"
 fi
@@ -61,7 +61,7 @@ cmake --build build-tsan -j"$jobs" --target window_runner_test tk_session_test c
   fake_media_tool
 reports=$(fresh_reports build-tsan)
 TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=1:second_deadlock_stack=1" \
-  scripts/ctest-timed.sh build-tsan --output-on-failure -j"$jobs" --timeout 900 \
+  scripts/ctest-timed.sh build-tsan --output-on-failure -j"$test_jobs" --timeout 900 \
   -R "^(WindowRunnerTest|WindowProgressTest|TkSessionTest|Runner|LastErrorLine|ConversionPlan|MediaTools|MissingEncoderTest|Progress|ChildProcess)[.]"
 check_reports build-tsan "ThreadSanitizer"
 echo "ThreadSanitizer leg: $((SECONDS - start)) s"

@@ -24,6 +24,8 @@ CACHE=${OSTRIMO_WINDOWS_CACHE:-$HOME/.cache/ostrimo-windows}
 WINDOWS_BUILD_DIR=${WINDOWS_BUILD_DIR:-build-windows}
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=$(nproc)
+# Tests at once: most of a test under Wine is waiting on process start-up (see build-env.sh).
+TEST_JOBS=${OSTRIMO_TEST_JOBS:-$((JOBS * 2))}
 mkdir -p "$WINDOWS_BUILD_DIR"
 WINDOWS_BUILD_DIR=$(cd "$WINDOWS_BUILD_DIR" && pwd)
 
@@ -55,7 +57,7 @@ echo "Windows build: $SECONDS s"
 # ours, which fails every time, still fails the leg.
 WINEPATH="$WINEPATH;$(windows_path "$WINDOWS_BUILD_DIR")" \
   TCL_LIBRARY="$(windows_path "$WINDOWS_BUILD_DIR/lib/tcl8.6")" TK_LIBRARY="$(windows_path "$WINDOWS_BUILD_DIR/lib/tk8.6")" \
-  scripts/ctest-timed.sh "$WINDOWS_BUILD_DIR" --output-on-failure -j"$JOBS" --timeout 120 --repeat until-pass:3
+  scripts/ctest-timed.sh "$WINDOWS_BUILD_DIR" --output-on-failure -j"$TEST_JOBS" --timeout 120 --repeat until-pass:3
 echo "Windows tests: $SECONDS s"
 
 # The package: a zip of the programs and the Tcl/Tk files the window needs, unpacked

@@ -34,7 +34,7 @@ leg() {
 }
 
 native_tests() {
-  scripts/ctest-timed.sh build --output-on-failure -j"$jobs" --timeout 600
+  scripts/ctest-timed.sh build --output-on-failure -j"$test_jobs" --timeout 600
 }
 
 leg "set-up and build" scripts/setup.sh all
