@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "catalogue/catalogue.hpp"
@@ -15,8 +16,9 @@
 namespace ostrimo::gui {
 namespace {
 
-const std::string FOLDER_SIGN = "📁 ";
-const std::string DRIVE_SIGN = "💾 ";
+// Constant data: nothing to build when the program starts.
+constexpr std::string_view FOLDER_SIGN = "📁 ";
+constexpr std::string_view DRIVE_SIGN = "💾 ";
 
 bool is_permission_error(const std::error_code& error) {
   return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
@@ -60,7 +62,7 @@ std::vector<FolderRow> drive_rows(const std::string& folder, const platform::Dri
   for (char letter = 'Z'; letter >= 'A'; --letter) {
     const std::string root = std::string(1, letter) + ":\\";
     if (root != folder && drives.root_exists(root))
-      rows.push_back({FolderRow::Kind::drive, DRIVE_SIGN + letter + ":", root});
+      rows.push_back({FolderRow::Kind::drive, std::string(DRIVE_SIGN) + letter + ":", root});
   }
   return rows;
 }
@@ -86,7 +88,7 @@ FolderListing list_folder(const std::string& folder, const BrowserSystem& system
   });
   for (const Entry& entry : entries) {
     if (entry.is_folder) {
-      listing.folder_rows.push_back({FolderRow::Kind::folder, FOLDER_SIGN + readable_utf8(entry.name),
+      listing.folder_rows.push_back({FolderRow::Kind::folder, std::string(FOLDER_SIGN) + readable_utf8(entry.name),
                                      join_folder(folder, entry.name, system.drive_letters)});
       continue;
     }
