@@ -56,20 +56,18 @@ std::string item_title(const Batch& batch, std::size_t index) {
 
 // Reads and checks the whole job file; gives the batch, or nothing after printing why.
 std::optional<Batch> load_and_validate(const std::string& json_file) {
-  std::string error;
-  const auto jobs = load_job_file(json_file, error);
+  const auto jobs = load_job_file(json_file);
   if (!jobs) {
-    fmt::print("[X] Error: {}\n", error);
+    fmt::print("[X] Error: {}\n", jobs.error().message);
     return std::nullopt;
   }
   fmt::print("\n[*] Validating {} job(s)...\n\n", jobs->size());
   Batch batch;
   batch.form = Form::job_file;
   for (std::size_t i = 0; i < jobs->size(); ++i) {
-    std::string message;
-    auto job = read_job((*jobs)[i], static_cast<int>(i + 1), message);
+    const auto job = read_job((*jobs)[i], static_cast<int>(i + 1));
     if (!job) {
-      fmt::print("[X] Validation failed: {}\n", message);
+      fmt::print("[X] Validation failed: {}\n", job.error().message);
       return std::nullopt;
     }
     batch.inputs.push_back({{job->input, job->output, job->format_name, job->profile_name,
@@ -95,10 +93,9 @@ std::optional<Batch> list_files(const std::vector<std::string>& paths, const std
     fmt::print("[X] No files specified for batch conversion\n");
     return std::nullopt;
   }
-  std::string error;
-  const auto files = list_batch_files(paths, error);
+  const auto files = list_batch_files(paths);
   if (!files) {
-    fmt::print("[X] Error: {}\n", error);
+    fmt::print("[X] Error: {}\n", files.error().message);
     return std::nullopt;
   }
   if (files->empty()) {

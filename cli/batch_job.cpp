@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 #include "catalogue/catalogue.hpp"
 #include "common/path_text.hpp"
@@ -40,21 +41,24 @@ std::optional<std::string> required_fault(const Json& job, int index) {
   return std::nullopt;
 }
 
-// The conversion core's check of the input, format and profile, in the job file's words.
-std::optional<std::string> request_fault(const BatchJob& job, int index) {
+// The conversion core's check of the input, format and profile, in the job file's
+// words: not_found for a missing input, bad_input for a name the catalogue lacks.
+std::optional<Error> request_fault(const BatchJob& job, int index) {
   const auto choice = check_request({job.input, std::nullopt, job.format_name, job.profile_name, {}});
   if (choice) return std::nullopt;
   switch (choice.error()) {
     case RequestFault::input_not_found:
-      return fmt::format("Job {}: Input file not found: {}", index, job.input);
+      return Error::of(Error::Kind::not_found, fmt::format("Job {}: Input file not found: {}", index, job.input));
     case RequestFault::unknown_format:
-      return fmt::format("Job {}: Invalid format '{}'. Use --list-formats to see available formats.", index,
-                         job.format_name);
+      return Error::of(Error::Kind::bad_input,
+                       fmt::format("Job {}: Invalid format '{}'. Use --list-formats to see available formats.", index,
+                                   job.format_name));
     case RequestFault::unknown_profile:
       break;
   }
-  return fmt::format("Job {}: Invalid profile '{}' for format '{}'. Use --list-profiles {} to see available profiles.",
-                     index, job.profile_name, job.format_name, job.format_name);
+  return Error::of(Error::Kind::bad_input,
+      fmt::format("Job {}: Invalid profile '{}' for format '{}'. Use --list-profiles {} to see available profiles.",
+                  index, job.profile_name, job.format_name, job.format_name));
 }
 
 // A clip value from JSON: null, a text or a number; other kinds give nothing.
@@ -168,28 +172,21 @@ std::optional<std::string> read_target_size(const Json& job, int index, BatchJob
 
 }  // namespace
 
-std::optional<BatchJob> read_job(const Json& job, int job_index, std::string& message) {
+Result<BatchJob> read_job(const Json& job, int job_index) {
   if (!job.is_object()) {
-    message = fmt::format("Job {}: must be an object", job_index);
-    return std::nullopt;
+    return failure(Error::of(Error::Kind::bad_input, fmt::format("Job {}: must be an object", job_index)));
   }
-  if (auto fault = required_fault(job, job_index)) {
-    message = *fault;
-    return std::nullopt;
-  }
+  if (auto fault = required_fault(job, job_index)) return failure(Error::of(Error::Kind::bad_input, std::move(*fault)));
   BatchJob values;
   values.input = job["input"].get<std::string>();
   values.format_name = job["format"].get<std::string>();
   values.profile_name = job["profile"].get<std::string>();
-  std::optional<std::string> fault = request_fault(values, job_index);
-  if (!fault) fault = read_output(job, job_index, values);
+  if (auto refused = request_fault(values, job_index)) return failure(std::move(*refused));
+  std::optional<std::string> fault = read_output(job, job_index, values);
   if (!fault) fault = read_clip_range(job, job_index, values);
   if (!fault) fault = read_preview(job, job_index, values);
   if (!fault) fault = read_target_size(job, job_index, values);
-  if (fault) {
-    message = *fault;
-    return std::nullopt;
-  }
+  if (fault) return failure(Error::of(Error::Kind::bad_input, std::move(*fault)));
   return values;
 }
 

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.hpp"
 #include "common/clip_value.hpp"
 #include "common/number_text.hpp"
 
@@ -30,8 +31,9 @@ struct BatchJob {
 
 // Checks job number `job_index` (from 1) and reads its values: required members, an
 // existing input, a format and profile of the catalogue, then the kinds of the
-// optional members. Gives nothing, and in `message` the reason ("Job {index}: ..."),
-// for the first fault found. Looks at the file system; never throws.
-std::optional<BatchJob> read_job(const nlohmann::ordered_json& job, int job_index, std::string& message);
+// optional members. Fails at the first fault found, with the reason ("Job {index}: ...")
+// as its message: not_found for a missing input, bad_input for the rest. Looks at the
+// file system; never throws.
+Result<BatchJob> read_job(const nlohmann::ordered_json& job, int job_index);
 
 }  // namespace ostrimo::cli

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -119,16 +121,15 @@ class DocumentReader final : public nlohmann::json_sax<json> {
 
 }  // namespace
 
-std::optional<json> parse_json_text(std::string_view text, std::string* error) {
+Result<json> parse_json_text(std::string_view text) {
   if (const auto deep = too_deep_at(text, JSON_MAX_DEPTH)) {
-    if (error) *error = located(text, *deep, fmt::format("nesting deeper than {} levels", JSON_MAX_DEPTH));
-    return std::nullopt;
+    return failure(Error::of(Error::Kind::bad_input,
+                             located(text, *deep, fmt::format("nesting deeper than {} levels", JSON_MAX_DEPTH))));
   }
   // The parser would take a NUL byte for the end of the text, and so accept a file
   // whose tail was zero-filled by a crash; JSON text never holds one.
   if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
-    if (error) *error = located(text, nul, "NUL byte in the text");
-    return std::nullopt;
+    return failure(Error::of(Error::Kind::bad_input, located(text, nul, "NUL byte in the text")));
   }
   try {
     // The parser itself rejects NaN, Infinity, ill-formed UTF-8 and numbers that
@@ -136,11 +137,10 @@ std::optional<json> parse_json_text(std::string_view text, std::string* error) {
     json document;
     DocumentReader reader(document, text);
     if (json::sax_parse(text.begin(), text.end(), &reader) && reader.fault().empty()) return document;
-    if (error) *error = reader.fault().empty() ? "not a JSON text" : reader.fault();
-  } catch (const std::exception& failure) {  // exhausted memory
-    if (error) *error = failure.what();
+    return failure(Error::of(Error::Kind::bad_input, reader.fault().empty() ? "not a JSON text" : reader.fault()));
+  } catch (const std::exception& fault) {  // exhausted memory
+    return failure(Error::of(Error::Kind::other, fault.what()));
   }
-  return std::nullopt;
 }
 
 }  // namespace ostrimo

@@ -50,16 +50,16 @@ TEST(JsonReader, RejectsWhatIsNotJsonWithoutThrowing) {
       {"[" + std::string(100000, '"') + "]", nullptr},
   };
   for (const auto& c : cases) {
-    std::string error;
-    const auto document = parse_json_text(c.text, &error);
+    const auto document = parse_json_text(c.text);
     if (c.text == nested(JSON_MAX_DEPTH)) {
-      EXPECT_TRUE(document.has_value()) << error;
+      EXPECT_TRUE(document.ok()) << document.error().message;
     } else if (c.expected) {
-      ASSERT_TRUE(document.has_value()) << c.text << ": " << error;
+      ASSERT_TRUE(document.ok()) << c.text << ": " << document.error().message;
       EXPECT_EQ(json_text(*document), c.expected);
     } else {
-      EXPECT_FALSE(document.has_value()) << c.text.substr(0, 40);
-      EXPECT_FALSE(error.empty());
+      ASSERT_FALSE(document.ok()) << c.text.substr(0, 40);
+      EXPECT_EQ(document.error().kind, Error::Kind::bad_input);
+      EXPECT_FALSE(document.error().message.empty());
     }
   }
 }
@@ -83,12 +83,11 @@ TEST(JsonReader, FaultsNameTheirLineAndColumn) {
       {"{\"a\": 1,\n}", "syntax error while parsing object key - unexpected '}'; expected string literal"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    EXPECT_FALSE(parse_json_text(c.text, &error));
-    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    const auto document = parse_json_text(c.text);
+    ASSERT_FALSE(document.ok()) << c.text.substr(0, 40);
+    EXPECT_NE(document.error().message.find(c.error), std::string::npos) << document.error().message;
   }
-  std::string error;
-  parse_json_text("{\"a\": 1,\n}", &error);
+  const std::string error = parse_json_text("{\"a\": 1,\n}").error().message;
   EXPECT_NE(error.find("at line 2, column 1"), std::string::npos) << error;
 }
 

@@ -16,9 +16,9 @@ namespace {
 using ostrimo::fuzz::check;
 
 void check_job(const nlohmann::ordered_json& job, int index) {
-  std::string message;
-  const auto values = ostrimo::cli::read_job(job, index, message);
+  const auto values = ostrimo::cli::read_job(job, index);
   if (!values) {
+    const std::string& message = values.error().message;
     check(message.starts_with("Job " + std::to_string(index) + ": "), "a job's fault without its number", message);
     return;
   }
@@ -40,10 +40,9 @@ void check_job(const nlohmann::ordered_json& job, int index) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string path = ostrimo::fuzz::scratch_path("jobs.json");
   ostrimo::fuzz::write_file(path, std::string_view(reinterpret_cast<const char*>(data), size));
-  std::string error;
-  const auto jobs = ostrimo::cli::load_job_file(path, error);
+  const auto jobs = ostrimo::cli::load_job_file(path);
   if (!jobs) {
-    check(!error.empty(), "a refused job file without a reason");
+    check(!jobs.error().message.empty(), "a refused job file without a reason");
     return 0;
   }
   check(jobs->is_array() && !jobs->empty(), "accepted a job list that is empty or no list");

@@ -31,7 +31,7 @@ struct Files {
 
 // Whether the loader takes the document as a history: an object whose `conversions`,
 // when present, is an array.
-bool usable(const std::optional<json>& document) {
+bool usable(const ostrimo::Result<json>& document) {
   if (!document || !document->is_object()) return false;
   const auto conversions = document->find("conversions");
   return conversions == document->end() || conversions->is_array();

@@ -265,10 +265,9 @@ void QueuePanel::add_folder() {
 }
 
 void QueuePanel::add_paths(const std::vector<std::string>& paths) {
-  std::string error;
-  const auto files = list_batch_files(paths, error);
+  const auto files = list_batch_files(paths);
   if (!files) {
-    host_.dialogs().show_error("Error", error);
+    host_.dialogs().show_error("Error", files.error().message);
     return;
   }
   std::vector<QueueJob> added;

@@ -78,9 +78,9 @@ constexpr double LOCK_TIMEOUT_SECONDS = 2.0;
 // The document held by a file's bytes: JSON (bytes that are not UTF-8 read as
 // Latin-1) whose top level is an object; otherwise nothing.
 std::optional<json> settings_document(const std::string& bytes) {
-  std::optional<json> document =
+  Result<json> document =
       first_invalid_utf8(bytes) == std::string::npos ? parse_json_text(bytes) : parse_json_text(utf8_or_latin1(bytes));
-  if (document && document->is_object()) return document;
+  if (document && document->is_object()) return std::move(document).value();
   return std::nullopt;
 }
 

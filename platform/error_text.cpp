@@ -3,7 +3,6 @@
 #include <cerrno>
 
 namespace ostrimo::platform {
-namespace {
 
 // The C library's numbers, which both systems share for these.
 Error::Kind error_kind(int error_number) {
@@ -30,8 +29,6 @@ Error::Kind error_kind(const std::error_code& code) {
   }
   return Error::Kind::other;
 }
-
-}  // namespace
 
 Error system_error(int error_number) { return Error::of(error_kind(error_number), error_text(error_number)); }
 

@@ -15,6 +15,11 @@ std::string error_text(int error_number);
 // "{error_text}: {subject}", as file errors name their file.
 std::string error_text(int error_number, const std::string& subject);
 
+// The kind of Error for a failed call: not_found for a missing file, folder or
+// program, permission when the system refused access, other for the rest.
+Error::Kind error_kind(int error_number);
+Error::Kind error_kind(const std::error_code& code);
+
 // A failed call as an Error: not_found for a missing file, folder or program,
 // permission when the system refused access, other for the rest; the message is
 // error_text's, naming `subject` when one is given.

@@ -2,9 +2,10 @@
 // files under named folders.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "base/result.hpp"
 
 namespace ostrimo {
 
@@ -20,8 +21,9 @@ struct ListedFile {
 // media-file rule, at any depth), sorted by their path below the folder, in its
 // place. Hidden files and folders (names beginning with ".") are left out, links to
 // folders are not followed. Anything that is not a folder is kept as named, whether
-// it exists or not (its conversion reports that). Gives nothing and, in `error`, the
-// reason when a folder cannot be read. Looks at the file system; prints nothing.
-std::optional<std::vector<ListedFile>> list_batch_files(const std::vector<std::string>& paths, std::string& error);
+// it exists or not (its conversion reports that). Fails when a folder cannot be read,
+// with the system's kind and "Cannot read folder {folder}: {reason}". Looks at the file
+// system; prints nothing.
+Result<std::vector<ListedFile>> list_batch_files(const std::vector<std::string>& paths);
 
 }  // namespace ostrimo

@@ -98,7 +98,7 @@ ConversionStats::FileState ConversionStats::load_stats(std::string& unusable_byt
   if (read == ReadResult::read && known_file_bytes && *known_file_bytes == bytes) return FileState::usable;
   if (read == ReadResult::read) {
     if (auto document = parse_json_text(bytes); document && has_usable_shape(*document)) {
-      stats = std::move(*document);
+      stats = std::move(document).value();
       known_file_bytes = std::move(bytes);
       return FileState::usable;
     }

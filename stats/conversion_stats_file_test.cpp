@@ -107,7 +107,7 @@ TEST_F(StatsFileTest, ReadsHandEditedFilesAsDocumented) {
       EXPECT_EQ(read_file(backup_path), c.text);
     }
     const auto document = parse_json_text(read_file(stats_path));
-    ASSERT_TRUE(document.has_value());
+    ASSERT_TRUE(document.ok());
     EXPECT_EQ(stats.total_conversions(), c.total_after);
     EXPECT_EQ((*document)["conversions"].size(), static_cast<std::size_t>(c.total_after));
     if (!c.summary_after.empty()) {
