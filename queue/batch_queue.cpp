@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
-#include <stdexcept>
 
 #include <fmt/format.h>
 
@@ -22,29 +21,29 @@ std::int64_t milliseconds_since_epoch() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::invalid_argument bad_map(std::size_t index, const std::string& problem) {
-  return std::invalid_argument(fmt::format("Queue item {}: {}", index, problem));
+Failure<Error> bad_map(std::size_t index, const std::string& problem) {
+  return failure(Error::of(Error::Kind::bad_input, fmt::format("Queue item {}: {}", index, problem)));
 }
 
-std::string required_text(const Json& map, const char* key, std::size_t index) {
+Result<std::string> required_text(const Json& map, const char* key, std::size_t index) {
   const auto found = map.find(key);
-  if (found == map.end()) throw bad_map(index, fmt::format("missing '{}'", key));
-  if (!found->is_string()) throw bad_map(index, fmt::format("'{}' must be a text", key));
+  if (found == map.end()) return bad_map(index, fmt::format("missing '{}'", key));
+  if (!found->is_string()) return bad_map(index, fmt::format("'{}' must be a text", key));
   return found->get<std::string>();
 }
 
-std::optional<std::filesystem::path> optional_path(const Json& map, const char* key,
-                                                   std::size_t index) {
+// A path, or none for a missing or null key.
+Result<std::optional<std::filesystem::path>> optional_path(const Json& map, const char* key, std::size_t index) {
   const auto found = map.find(key);
-  if (found == map.end() || found->is_null()) return std::nullopt;
-  if (!found->is_string()) throw bad_map(index, fmt::format("'{}' must be a text", key));
-  return platform::path_from_utf8(found->get<std::string>());
+  if (found == map.end() || found->is_null()) return std::optional<std::filesystem::path>();
+  if (!found->is_string()) return bad_map(index, fmt::format("'{}' must be a text", key));
+  return std::optional(platform::path_from_utf8(found->get<std::string>()));
 }
 
 // Keeps the form the job author used: a text stays a text, 5 stays whole, 5.5 real.
-ClipValue optional_clip(const Json& map, const char* key, std::size_t index) {
+Result<ClipValue> optional_clip(const Json& map, const char* key, std::size_t index) {
   const auto found = map.find(key);
-  if (found == map.end() || found->is_null()) return {};
+  if (found == map.end() || found->is_null()) return ClipValue();
   if (found->is_string()) return ClipValue(found->get<std::string>());
   if (found->is_number_integer() && !found->is_number_unsigned()) {
     return ClipValue::integer(found->get<std::int64_t>());
@@ -57,7 +56,7 @@ ClipValue optional_clip(const Json& map, const char* key, std::size_t index) {
     return ClipValue::real(static_cast<double>(whole));
   }
   if (found->is_number_float()) return ClipValue::real(found->get<double>());
-  throw bad_map(index, fmt::format("'{}' must be a text or a number", key));
+  return bad_map(index, fmt::format("'{}' must be a text or a number", key));
 }
 
 template <typename T>
@@ -120,22 +119,28 @@ QueueItemPtr BatchQueue::add_item(std::filesystem::path input_file,
   return item;
 }
 
-void BatchQueue::add_multiple(const std::vector<Json>& items) {
+Result<void> BatchQueue::add_multiple(const std::vector<Json>& items) {
   for (std::size_t index = 0; index < items.size(); ++index) {
     const Json& map = items[index];
-    if (!map.is_object()) throw bad_map(index, "not an object");
+    if (!map.is_object()) return bad_map(index, "not an object");
     // Read every key before adding, so a bad map adds nothing of its own.
     auto input_file = required_text(map, "input_file", index);
+    if (!input_file) return failure(input_file.error());
     auto output_file = optional_path(map, "output_file", index);
+    if (!output_file) return failure(output_file.error());
     auto format_name = required_text(map, "format", index);
+    if (!format_name) return failure(format_name.error());
     auto profile_name = required_text(map, "profile", index);
-    auto start_time = optional_clip(map, "start_time", index);
-    auto end_time = optional_clip(map, "end_time", index);
-    auto duration = optional_clip(map, "duration", index);
-    add_item(std::move(input_file), std::move(output_file), std::move(format_name),
-             std::move(profile_name), std::move(start_time), std::move(end_time),
-             std::move(duration));
+    if (!profile_name) return failure(profile_name.error());
+    Result<ClipValue> clip[] = {optional_clip(map, "start_time", index), optional_clip(map, "end_time", index),
+                                optional_clip(map, "duration", index)};
+    for (const Result<ClipValue>& value : clip) {
+      if (!value) return failure(value.error());
+    }
+    add_item(std::move(input_file).value(), std::move(output_file).value(), std::move(format_name).value(),
+             std::move(profile_name).value(), clip[0].value(), clip[1].value(), clip[2].value());
   }
+  return {};
 }
 
 void BatchQueue::remove_item(const std::string& item_id) {

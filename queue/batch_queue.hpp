@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.hpp"
 #include "common/clip_value.hpp"
 
 namespace ostrimo {
@@ -103,10 +104,10 @@ class BatchQueue {
   // Adds one item per map, in order. Each map needs "input_file", "format" and
   // "profile" as texts; "output_file" may be a text, null or missing; "start_time",
   // "end_time" and "duration" may be a text, a number, null or missing.
-  // Throws std::invalid_argument at the first map that breaks this, naming its
-  // 0-based index and the key ("Queue item 3: missing 'format'"); the items of the
-  // maps before it stay in the queue.
-  void add_multiple(const std::vector<nlohmann::ordered_json>& items);
+  // Fails with bad_input at the first map that breaks this, naming its 0-based index
+  // and the key ("Queue item 3: missing 'format'"); the items of the maps before it
+  // stay in the queue.
+  Result<void> add_multiple(const std::vector<nlohmann::ordered_json>& items);
 
   // Removes every item with this id; the others keep their order.
   void remove_item(const std::string& item_id);

@@ -376,12 +376,10 @@ TEST(BatchQueue, AddMultipleKeepsClipFormsAndStopsAtTheFirstBadMap) {
       {{"input_file", "d.mov"}, {"profile", "High"}},
       {{"input_file", "e.mov"}, {"format", "MP3"}, {"profile", "High"}},
   };
-  try {
-    queue.add_multiple(maps);
-    FAIL() << "a map without a format was accepted";
-  } catch (const std::invalid_argument& error) {
-    EXPECT_STREQ(error.what(), "Queue item 3: missing 'format'");
-  }
+  const Result<void> added = queue.add_multiple(maps);
+  ASSERT_FALSE(added.ok()) << "a map without a format was accepted";
+  EXPECT_EQ(added.error().kind, Error::Kind::bad_input);
+  EXPECT_EQ(added.error().message, "Queue item 3: missing 'format'");
   ASSERT_EQ(queue.queue.size(), 3u);
   const auto& first = *queue.queue[0];
   EXPECT_EQ(first.output_file, std::filesystem::path("a.mp4"));
@@ -420,12 +418,9 @@ TEST(BatchQueue, AddMultipleNamesTheKeyThatIsWrong) {
   for (const auto& [bad, message] : cases) {
     SCOPED_TRACE(bad.dump());
     BatchQueue queue;
-    try {
-      queue.add_multiple({good, bad, good});
-      ADD_FAILURE() << "accepted";
-    } catch (const std::invalid_argument& error) {
-      EXPECT_STREQ(error.what(), message);
-    }
+    const Result<void> added = queue.add_multiple({good, bad, good});
+    ASSERT_FALSE(added.ok()) << "accepted";
+    EXPECT_EQ(added.error().message, message);
     EXPECT_EQ(queue.queue.size(), 1u);
   }
 }
