@@ -270,7 +270,7 @@ void print_start(const Batch& batch, const BatchSettings& settings, int jobs) {
 std::vector<std::string> failure_names(const Batch& batch, const BatchQueue& queue) {
   std::vector<std::string> failed;
   for (std::size_t index = 0; index < queue.queue.size(); ++index) {
-    if (queue.queue[index]->status != QueueItemStatus::FAILED) continue;
+    if (queue.queue[index]->status != QueueItemStatus::failed) continue;
     const std::size_t position = batch.chosen[index];
     const std::string name = item_name(batch.inputs[position].request.input);
     failed.push_back(batch.form == Form::job_file ? fmt::format("Job {}: {}", position + 1, name) : name);

@@ -1,6 +1,6 @@
 // The settings file: its bytes through the loader, then the profile lookups of every
 // format, a custom profile added and removed, and a save and second load. Checks:
-// nothing escapes; the list of get_all_profiles starts with the catalogue's profiles
+// nothing escapes; the list of all_profiles starts with the catalogue's profiles
 // and the combined lookup finds each entry's own record; a saved document reads back
 // the same; a damaged file is kept in the ".bak" copy.
 #include <cstdint>
@@ -26,8 +26,8 @@ bool same_record(const ostrimo::ProfileRecord& a, const ostrimo::ProfileRecord& 
 }
 
 void check_profiles(const AppSettings& settings, const ostrimo::FormatEntry& format) {
-  const auto profiles = get_all_profiles(settings, format.name);
-  check(profiles.size() >= format.profiles.size(), "get_all_profiles lost catalogue profiles", format.name);
+  const auto profiles = all_profiles(settings, format.name);
+  check(profiles.size() >= format.profiles.size(), "all_profiles lost catalogue profiles", format.name);
   std::set<std::string> names;
   for (std::size_t i = 0; i < profiles.size(); ++i) {
     const DisplayedProfile& shown = profiles[i];
@@ -38,7 +38,7 @@ void check_profiles(const AppSettings& settings, const ostrimo::FormatEntry& for
       check(is_custom_display_name(shown.display_name), "a custom profile without its mark", shown.display_name);
     }
     const auto found = find_profile(settings, format.name, shown.display_name);
-    check(found && same_record(*found, shown.record), "find_profile disagrees with get_all_profiles",
+    check(found && same_record(*found, shown.record), "find_profile disagrees with all_profiles",
           shown.display_name);
   }
 }
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   AppSettings settings = load_settings(file);
   check(settings.document().is_object(), "settings that are no object");
   for (const auto& format : ostrimo::FORMATS) check_profiles(settings, format);
-  check(get_all_profiles(settings, "No Such Format").empty(), "profiles for a format outside the catalogue");
+  check(all_profiles(settings, "No Such Format").empty(), "profiles for a format outside the catalogue");
   for (const auto key : {LAST_PATH, LAST_FORMAT, LAST_PROFILE}) (void)settings.text(key);
 
   // A profile added to the first format is found, then gone with its name.

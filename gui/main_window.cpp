@@ -359,7 +359,7 @@ void MainWindow::on_format_change() {
   const FormatEntry* format = FORMATS.find(get(V::format_var));
   if (!format) return;
   tk::Words names{"list"};
-  for (const DisplayedProfile& profile : get_all_profiles(app_settings_, format->name)) {
+  for (const DisplayedProfile& profile : all_profiles(app_settings_, format->name)) {
     names.push_back(profile.display_name);
   }
   tk_.must({W::profile_dropdown, "configure", "-values", tk_.must(names)});

@@ -405,7 +405,7 @@ std::size_t AppSettings::remove_custom_profiles(std::string_view format_name, st
   return static_cast<std::size_t>(removed);
 }
 
-std::vector<DisplayedProfile> get_all_profiles(const AppSettings& settings, std::string_view format_name) {
+std::vector<DisplayedProfile> all_profiles(const AppSettings& settings, std::string_view format_name) {
   std::vector<DisplayedProfile> profiles;
   const FormatEntry* format = FORMATS.find(format_name);
   if (!format) return profiles;

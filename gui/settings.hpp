@@ -215,10 +215,10 @@ class SettingsValueWriter {
   std::thread thread_;  // last: starts when the rest is there
 };
 
-// get_all_profiles: the format's built-in profiles in catalogue order, then its custom
+// all_profiles: the format's built-in profiles in catalogue order, then its custom
 // profiles in stored order under "🔧 {name}"; a repeated display name keeps its first
 // place and takes the later record. Empty for a format not in FORMATS.
-std::vector<DisplayedProfile> get_all_profiles(const AppSettings& settings, std::string_view format_name);
+std::vector<DisplayedProfile> all_profiles(const AppSettings& settings, std::string_view format_name);
 
 // The combined lookup: the profile shown under `display_name` for the format, or
 // nothing when the format is not in FORMATS or the name is not among its profiles.

@@ -309,8 +309,8 @@ TEST(Settings, WrongShapesArePassedOverAndWrittenBackUnchanged) {
 
     EXPECT_EQ(settings.text(LAST_FORMAT), std::nullopt);
     EXPECT_EQ(settings.text(LAST_PROFILE), std::nullopt);
-    EXPECT_EQ(display_names(get_all_profiles(settings, "MP4")), mp4_names_then(c.mp4_custom_names));
-    EXPECT_TRUE(get_all_profiles(settings, "MP5").empty());
+    EXPECT_EQ(display_names(all_profiles(settings, "MP4")), mp4_names_then(c.mp4_custom_names));
+    EXPECT_TRUE(all_profiles(settings, "MP5").empty());
     EXPECT_FALSE(settings.update_custom_profile("MP4", "Web", WEB_FIELDS));
     EXPECT_EQ(settings.remove_custom_profiles("MP4", "Web"), 0u);
     ASSERT_TRUE(save_settings(settings));
@@ -351,11 +351,11 @@ TEST(Settings, AllProfilesJoinCatalogueAndCustomProfiles) {
       "MP4": [{"name": "Tiny", "crf": "40"}, {"name": "Web", "crf": "23"}, {"name": "Tiny", "crf": "41"}],
       "Audio Only": [{"name": "Voice", "audio_codec": "libopus"}]}})");
   const AppSettings settings = load_settings(file.string());
-  const auto mp4 = get_all_profiles(settings, "MP4");
+  const auto mp4 = all_profiles(settings, "MP4");
   EXPECT_EQ(display_names(mp4), mp4_names_then({"\U0001F527 Tiny", "\U0001F527 Web"}));
   EXPECT_EQ(mp4[7].record.crf, "41");
-  EXPECT_EQ(display_names(get_all_profiles(settings, "MKV")).size(), 4u);
-  EXPECT_EQ(display_names(get_all_profiles(settings, "mp4")).size(), 0u);
+  EXPECT_EQ(display_names(all_profiles(settings, "MKV")).size(), 4u);
+  EXPECT_EQ(display_names(all_profiles(settings, "mp4")).size(), 0u);
 
   const struct {
     std::string format, display_name;

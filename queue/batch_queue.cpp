@@ -68,12 +68,12 @@ Json or_null(const std::optional<T>& value) {
 
 std::string status_text(QueueItemStatus status) {
   switch (status) {
-    case QueueItemStatus::PENDING: return "pending";
-    case QueueItemStatus::PROCESSING: return "processing";
-    case QueueItemStatus::COMPLETED: return "completed";
-    case QueueItemStatus::FAILED: return "failed";
-    case QueueItemStatus::CANCELLED: return "cancelled";
-    case QueueItemStatus::SKIPPED: return "skipped";
+    case QueueItemStatus::pending: return "pending";
+    case QueueItemStatus::processing: return "processing";
+    case QueueItemStatus::completed: return "completed";
+    case QueueItemStatus::failed: return "failed";
+    case QueueItemStatus::cancelled: return "cancelled";
+    case QueueItemStatus::skipped: return "skipped";
   }
   return "unknown";
 }
@@ -149,37 +149,37 @@ void BatchQueue::remove_item(const std::string& item_id) {
 
 void BatchQueue::clear_queue() {
   std::erase_if(queue, [](const QueueItemPtr& item) {
-    return item->status == QueueItemStatus::PENDING;
+    return item->status == QueueItemStatus::pending;
   });
 }
 
-QueueItemPtr BatchQueue::get_next_item() const {
+QueueItemPtr BatchQueue::next_item() const {
   for (const auto& item : queue) {
-    if (item->status == QueueItemStatus::PENDING) return item;
+    if (item->status == QueueItemStatus::pending) return item;
   }
   return nullptr;
 }
 
-QueueItemPtr BatchQueue::get_item_by_id(const std::string& item_id) const {
+QueueItemPtr BatchQueue::item_by_id(const std::string& item_id) const {
   for (const auto& item : queue) {
     if (item->id == item_id) return item;
   }
   return nullptr;
 }
 
-Json BatchQueue::get_queue_status() const {
+Json BatchQueue::queue_status() const {
   const auto count = [this](QueueItemStatus status) {
     return std::count_if(queue.begin(), queue.end(),
                          [status](const QueueItemPtr& item) { return item->status == status; });
   };
-  const auto pending = count(QueueItemStatus::PENDING);
-  const auto processing = count(QueueItemStatus::PROCESSING);
+  const auto pending = count(QueueItemStatus::pending);
+  const auto processing = count(QueueItemStatus::processing);
   Json status = Json::object();
   status["total"] = queue.size();
   status["pending"] = pending;
   status["processing"] = processing;
-  status["completed"] = count(QueueItemStatus::COMPLETED);
-  status["failed"] = count(QueueItemStatus::FAILED);
+  status["completed"] = count(QueueItemStatus::completed);
+  status["failed"] = count(QueueItemStatus::failed);
   status["is_active"] = processing > 0 || pending > 0;
   status["paused"] = paused;
   return status;
@@ -193,7 +193,7 @@ void BatchQueue::remove_observer(const QueueObserver& observer) {
 
 void BatchQueue::start_item(const QueueItemPtr& item) {
   if (!item) return;
-  item->status = QueueItemStatus::PROCESSING;
+  item->status = QueueItemStatus::processing;
   item->start_timestamp = QueueItem::Clock::now();
   item->progress = 0;
   current_item = item;
@@ -203,18 +203,18 @@ void BatchQueue::start_item(const QueueItemPtr& item) {
 void BatchQueue::complete_item(const QueueItemPtr& item,
                                std::optional<std::uintmax_t> output_size) {
   if (!item) return;
-  item->status = QueueItemStatus::COMPLETED;
+  item->status = QueueItemStatus::completed;
   item->end_timestamp = QueueItem::Clock::now();
   item->progress = 100;
   item->actual_size = output_size;
   current_item = nullptr;
   notify("on_item_complete", [&](QueueObserver& o) { o.on_item_complete(item); });
-  if (!get_next_item()) notify("on_queue_complete", [](QueueObserver& o) { o.on_queue_complete(); });
+  if (!next_item()) notify("on_queue_complete", [](QueueObserver& o) { o.on_queue_complete(); });
 }
 
 void BatchQueue::fail_item(const QueueItemPtr& item, const std::string& error_message) {
   if (!item) return;
-  item->status = QueueItemStatus::FAILED;
+  item->status = QueueItemStatus::failed;
   item->end_timestamp = QueueItem::Clock::now();
   item->error_message = error_message;
   current_item = nullptr;
@@ -223,16 +223,16 @@ void BatchQueue::fail_item(const QueueItemPtr& item, const std::string& error_me
 
 void BatchQueue::skip_item(const QueueItemPtr& item, const std::string& reason) {
   if (!item) return;
-  item->status = QueueItemStatus::SKIPPED;
+  item->status = QueueItemStatus::skipped;
   item->end_timestamp = QueueItem::Clock::now();
   if (current_item == item) current_item = nullptr;
   notify("on_item_skipped", [&](QueueObserver& o) { o.on_item_skipped(item, reason); });
-  if (!get_next_item()) notify("on_queue_complete", [](QueueObserver& o) { o.on_queue_complete(); });
+  if (!next_item()) notify("on_queue_complete", [](QueueObserver& o) { o.on_queue_complete(); });
 }
 
 void BatchQueue::cancel_item(const QueueItemPtr& item) {
   if (!item) return;
-  item->status = QueueItemStatus::CANCELLED;
+  item->status = QueueItemStatus::cancelled;
   item->end_timestamp = QueueItem::Clock::now();
   if (current_item == item) current_item = nullptr;
   notify("on_item_cancelled", [&](QueueObserver& o) { o.on_item_cancelled(item); });
@@ -251,9 +251,9 @@ void BatchQueue::update_progress(const QueueItemPtr& item, double progress) {
   notify("on_progress", [&](QueueObserver& o) { o.on_progress(item, progress); });
 }
 
-std::int64_t BatchQueue::get_estimated_total_time() const {
+std::int64_t BatchQueue::estimated_total_time() const {
   const auto pending = std::count_if(queue.begin(), queue.end(), [](const QueueItemPtr& item) {
-    return item->status == QueueItemStatus::PENDING;
+    return item->status == QueueItemStatus::pending;
   });
   return static_cast<std::int64_t>(pending) * SECONDS_PER_PENDING_ITEM;
 }

@@ -22,14 +22,14 @@
 
 namespace ostrimo {
 
-enum class QueueItemStatus { PENDING, PROCESSING, COMPLETED, FAILED, CANCELLED, SKIPPED };
+enum class QueueItemStatus { pending, processing, completed, failed, cancelled, skipped };
 
 // The status's text value: "pending", "processing", "completed", "failed",
 // "cancelled", "skipped".
 std::string status_text(QueueItemStatus status);
 
 // One queued conversion. The fields are public: a runner or observer may set
-// `estimated_size`, or mark an item CANCELLED, which no queue operation does.
+// `estimated_size`, or mark an item cancelled, which no queue operation does.
 class QueueItem {
  public:
   using Clock = std::chrono::system_clock;
@@ -56,7 +56,7 @@ class QueueItem {
   ClipValue start_time;
   ClipValue end_time;
   ClipValue duration;
-  QueueItemStatus status = QueueItemStatus::PENDING;
+  QueueItemStatus status = QueueItemStatus::pending;
   int progress = 0;  // percent, 0 to 100
   std::optional<std::string> error_message;
   std::optional<Clock::time_point> start_timestamp;
@@ -112,19 +112,19 @@ class BatchQueue {
   // Removes every item with this id; the others keep their order.
   void remove_item(const std::string& item_id);
 
-  // Removes every PENDING item; items in any other status stay, in order.
+  // Removes every pending item; items in any other status stay, in order.
   void clear_queue();
 
-  // The first PENDING item, or null.
-  QueueItemPtr get_next_item() const;
+  // The first pending item, or null.
+  QueueItemPtr next_item() const;
 
   // The first item with this id, or null.
-  QueueItemPtr get_item_by_id(const std::string& item_id) const;
+  QueueItemPtr item_by_id(const std::string& item_id) const;
 
   // Ordered object: "total", "pending", "processing", "completed", "failed",
-  // "is_active" (some item processing or pending), "paused". CANCELLED and SKIPPED
+  // "is_active" (some item processing or pending), "paused". Cancelled and skipped
   // items count only in "total".
-  nlohmann::ordered_json get_queue_status() const;
+  nlohmann::ordered_json queue_status() const;
 
   // Adds an observer, which the caller keeps alive until it is removed or the queue
   // is gone. One added twice is told twice.
@@ -137,26 +137,26 @@ class BatchQueue {
   // prints nothing, so its owner reads and shows these.
   const std::vector<std::string>& observer_errors() const { return observer_errors_; }
 
-  // PROCESSING, start time now, progress 0, becomes the current item;
+  // Processing, start time now, progress 0, becomes the current item;
   // raises "on_item_start".
   void start_item(const QueueItemPtr& item);
 
-  // COMPLETED, end time now, progress 100, actual size as given (none when not),
+  // Completed, end time now, progress 100, actual size as given (none when not),
   // no current item; raises on_item_complete, then on_queue_complete when no item
   // is pending any more.
   void complete_item(const QueueItemPtr& item,
                      std::optional<std::uintmax_t> output_size = std::nullopt);
 
-  // FAILED, end time now, the error message, no current item; raises
+  // Failed, end time now, the error message, no current item; raises
   // on_item_error. Never raises on_queue_complete.
   void fail_item(const QueueItemPtr& item, const std::string& error_message);
 
-  // SKIPPED (its work was found done already), end time now, no current item when it
+  // Skipped (its work was found done already), end time now, no current item when it
   // was the current one; raises on_item_skipped with the reason, then
   // on_queue_complete when no item is pending any more.
   void skip_item(const QueueItemPtr& item, const std::string& reason);
 
-  // CANCELLED (stopped by its runner's cancel token), end time now, no current item
+  // Cancelled (stopped by its runner's cancel token), end time now, no current item
   // when it was the current one; raises on_item_cancelled. Never raises
   // on_queue_complete.
   void cancel_item(const QueueItemPtr& item);
@@ -165,12 +165,12 @@ class BatchQueue {
   // as 0; raises on_progress with the value exactly as passed.
   void update_progress(const QueueItemPtr& item, double progress);
 
-  // Set the flag shown in get_queue_status; nothing else reads it.
+  // Set the flag shown in queue_status; nothing else reads it.
   void pause() { paused = true; }
   void resume() { paused = false; }
 
-  // 30 seconds per PENDING item.
-  std::int64_t get_estimated_total_time() const;
+  // 30 seconds per pending item.
+  std::int64_t estimated_total_time() const;
 
   // The items' exported records (QueueItem::to_dict), in queue order.
   nlohmann::ordered_json export_queue() const;

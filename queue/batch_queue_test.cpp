@@ -87,12 +87,12 @@ class QueueEvents : public testing::Test {
 
 TEST(BatchQueue, NewQueueIsEmptyAndIdle) {
   BatchQueue queue;
-  EXPECT_EQ(queue.get_queue_status().dump(),
+  EXPECT_EQ(queue.queue_status().dump(),
             R"({"total":0,"pending":0,"processing":0,"completed":0,"failed":0,)"
             R"("is_active":false,"paused":false})");
-  EXPECT_EQ(queue.get_next_item(), nullptr);
+  EXPECT_EQ(queue.next_item(), nullptr);
   EXPECT_EQ(queue.current_item, nullptr);
-  EXPECT_EQ(queue.get_estimated_total_time(), 0);
+  EXPECT_EQ(queue.estimated_total_time(), 0);
   EXPECT_EQ(queue.export_queue(), Json::array());
 }
 
@@ -152,9 +152,9 @@ TEST(QueueItem, ExportsExactlyTheRecordKeysInOrder) {
 
 TEST(QueueItem, EveryStatusHasItsText) {
   const std::pair<QueueItemStatus, const char*> cases[] = {
-      {QueueItemStatus::PENDING, "pending"},     {QueueItemStatus::PROCESSING, "processing"},
-      {QueueItemStatus::COMPLETED, "completed"}, {QueueItemStatus::FAILED, "failed"},
-      {QueueItemStatus::CANCELLED, "cancelled"}, {QueueItemStatus::SKIPPED, "skipped"},
+      {QueueItemStatus::pending, "pending"},     {QueueItemStatus::processing, "processing"},
+      {QueueItemStatus::completed, "completed"}, {QueueItemStatus::failed, "failed"},
+      {QueueItemStatus::cancelled, "cancelled"}, {QueueItemStatus::skipped, "skipped"},
   };
   for (const auto& [status, text] : cases) EXPECT_EQ(status_text(status), text);
 }
@@ -195,10 +195,10 @@ TEST_F(QueueEvents, TransitionsSetTheItemFieldsWithoutCheckingStatus) {
   auto a = add("A");
   auto b = add("B");
   queue.start_item(a);
-  EXPECT_EQ(a->status, QueueItemStatus::PROCESSING);
+  EXPECT_EQ(a->status, QueueItemStatus::processing);
   EXPECT_TRUE(a->start_timestamp.has_value());
   EXPECT_EQ(queue.current_item, a);
-  EXPECT_EQ(queue.get_next_item(), b);
+  EXPECT_EQ(queue.next_item(), b);
 
   // Any failure or completion clears the current item, whichever item it concerns.
   queue.fail_item(b, "disk full");
@@ -209,7 +209,7 @@ TEST_F(QueueEvents, TransitionsSetTheItemFieldsWithoutCheckingStatus) {
   // A restarted item keeps its error and end time until they are overwritten.
   queue.update_progress(b, 40);
   queue.start_item(b);
-  EXPECT_EQ(b->status, QueueItemStatus::PROCESSING);
+  EXPECT_EQ(b->status, QueueItemStatus::processing);
   EXPECT_EQ(b->progress, 0);
   EXPECT_EQ(b->error_message, "disk full");
   EXPECT_TRUE(b->end_timestamp.has_value());
@@ -223,7 +223,7 @@ TEST_F(QueueEvents, TransitionsSetTheItemFieldsWithoutCheckingStatus) {
   const auto stranger = std::make_shared<QueueItem>(99, "x.mp4", std::nullopt, "MP4", "Fast");
   queue.start_item(stranger);
   EXPECT_EQ(queue.current_item, stranger);
-  EXPECT_EQ(queue.get_queue_status()["processing"], 1);  // only A, still processing
+  EXPECT_EQ(queue.queue_status()["processing"], 1);  // only A, still processing
 
   queue.start_item(nullptr);
   queue.complete_item(nullptr);
@@ -250,7 +250,7 @@ TEST_F(QueueEvents, ProgressIsClampedButPassedOnAsGiven) {
       EXPECT_EQ(seen.back(), passed);
     }
   }
-  EXPECT_EQ(a->status, QueueItemStatus::PENDING);  // progress alone changes no status
+  EXPECT_EQ(a->status, QueueItemStatus::pending);  // progress alone changes no status
 }
 
 // An observer that throws whatever it is given on every start.
@@ -280,7 +280,7 @@ TEST_F(QueueEvents, AFailingObserverIsKeptAsAValueAndTheOthersStillRun) {
                                                                "Error in observer on_item_start: unknown error"}));
   EXPECT_EQ(events, std::vector<std::string>{"on_item_start:A"});  // added first
   EXPECT_EQ(later.events, std::vector<std::string>{"on_item_start:A"});
-  EXPECT_EQ(a->status, QueueItemStatus::PROCESSING);
+  EXPECT_EQ(a->status, QueueItemStatus::processing);
   EXPECT_EQ(queue.current_item, a);
 }
 
@@ -302,13 +302,13 @@ TEST_F(QueueEvents, SkippingEndsTheQueueAsACompletionDoesAndCancellingDoesNot) {
   auto b = add("B");
   queue.start_item(a);
   queue.cancel_item(a);
-  EXPECT_EQ(a->status, QueueItemStatus::CANCELLED);
+  EXPECT_EQ(a->status, QueueItemStatus::cancelled);
   EXPECT_EQ(queue.current_item, nullptr);
   queue.skip_item(b, "output exists");
-  EXPECT_EQ(b->status, QueueItemStatus::SKIPPED);
+  EXPECT_EQ(b->status, QueueItemStatus::skipped);
   EXPECT_EQ(events, (std::vector<std::string>{"on_item_start:A", "on_item_cancelled:A",
                                               "on_item_skipped:B:output exists", "on_queue_complete"}));
-  const Json status = queue.get_queue_status();
+  const Json status = queue.queue_status();
   EXPECT_EQ(status["total"], 2);
   EXPECT_EQ(status["completed"], 0);
   EXPECT_FALSE(status["is_active"].get<bool>());
@@ -321,12 +321,12 @@ TEST_F(QueueEvents, ClearAndRemoveKeepTheOrderOfWhatStays) {
   auto later = add("later");
   queue.complete_item(done);
   queue.fail_item(broken, "x");
-  EXPECT_EQ(queue.get_estimated_total_time(), 60);
+  EXPECT_EQ(queue.estimated_total_time(), 60);
 
   queue.clear_queue();
   EXPECT_EQ(queue.queue, (std::vector<QueueItemPtr>{done, broken}));
-  EXPECT_EQ(queue.get_next_item(), nullptr);
-  EXPECT_EQ(queue.get_estimated_total_time(), 0);
+  EXPECT_EQ(queue.next_item(), nullptr);
+  EXPECT_EQ(queue.estimated_total_time(), 0);
 
   queue.remove_item("no such id");
   EXPECT_EQ(queue.queue.size(), 2u);
@@ -334,8 +334,8 @@ TEST_F(QueueEvents, ClearAndRemoveKeepTheOrderOfWhatStays) {
   queue.queue = {done, waiting, twin, later};
   queue.remove_item(done->id);
   EXPECT_EQ(queue.queue, (std::vector<QueueItemPtr>{waiting, later}));
-  EXPECT_EQ(queue.get_item_by_id(later->id), later);
-  EXPECT_EQ(queue.get_item_by_id(done->id), nullptr);
+  EXPECT_EQ(queue.item_by_id(later->id), later);
+  EXPECT_EQ(queue.item_by_id(done->id), nullptr);
 }
 
 TEST_F(QueueEvents, StatusCountsEachStatusAndPauseOnlyShowsTheFlag) {
@@ -347,23 +347,23 @@ TEST_F(QueueEvents, StatusCountsEachStatusAndPauseOnlyShowsTheFlag) {
   queue.start_item(a);
   queue.complete_item(b);
   queue.fail_item(c, "x");
-  d->status = QueueItemStatus::CANCELLED;
+  d->status = QueueItemStatus::cancelled;
 
   const std::string running =
       R"({"total":5,"pending":1,"processing":1,"completed":1,"failed":1,)"
       R"("is_active":true,"paused":false})";
-  EXPECT_EQ(queue.get_queue_status().dump(), running);
+  EXPECT_EQ(queue.queue_status().dump(), running);
   queue.pause();
   std::string paused = running;
   paused.replace(paused.find("\"paused\":false"), 14, "\"paused\":true");
-  EXPECT_EQ(queue.get_queue_status().dump(), paused);
+  EXPECT_EQ(queue.queue_status().dump(), paused);
   queue.resume();
-  EXPECT_EQ(queue.get_queue_status().dump(), running);
+  EXPECT_EQ(queue.queue_status().dump(), running);
 
   queue.complete_item(a);
   queue.remove_item(items.at("E")->id);
   // Only the cancelled item is left, and it does not keep the queue active.
-  EXPECT_FALSE(queue.get_queue_status()["is_active"].get<bool>());
+  EXPECT_FALSE(queue.queue_status()["is_active"].get<bool>());
 }
 
 TEST(BatchQueue, AddMultipleKeepsClipFormsAndStopsAtTheFirstBadMap) {

@@ -23,7 +23,7 @@ class SharedRun {
     if (cancel_.cancelled() || tally_.stopped_on_error) return std::nullopt;
     for (; next_ < queue_.queue.size(); ++next_) {
       const QueueItemPtr& item = queue_.queue[next_];
-      if (item->status != QueueItemStatus::PENDING) continue;
+      if (item->status != QueueItemStatus::pending) continue;
       queue_.start_item(item);
       return std::pair(item, next_++);
     }
@@ -68,7 +68,7 @@ class SharedRun {
   // Marks the run stopped when some item has not started yet.
   void stop_on_error() {
     for (std::size_t i = next_; i < queue_.queue.size(); ++i) {
-      if (queue_.queue[i]->status == QueueItemStatus::PENDING) tally_.stopped_on_error = true;
+      if (queue_.queue[i]->status == QueueItemStatus::pending) tally_.stopped_on_error = true;
     }
     next_ = queue_.queue.size();
   }
@@ -106,7 +106,7 @@ RunTally run_queue(BatchQueue& queue, const ItemWork& work, const RunnerSettings
   SharedRun run(queue, settings, cancel);
   const std::size_t pending = static_cast<std::size_t>(
       std::count_if(queue.queue.begin(), queue.queue.end(),
-                     [](const QueueItemPtr& item) { return item->status == QueueItemStatus::PENDING; }));
+                     [](const QueueItemPtr& item) { return item->status == QueueItemStatus::pending; }));
   const std::size_t workers = std::min(pending, static_cast<std::size_t>(std::max(settings.jobs, 1)));
   if (workers <= 1) {
     work_until_done(run, work);

@@ -55,10 +55,10 @@ struct RunTally {
   bool stopped_on_error = false;
 };
 
-// Runs every PENDING item of `queue` in queue order, at most `settings.jobs` at once,
+// Runs every pending item of `queue` in queue order, at most `settings.jobs` at once,
 // and waits for all that started. Queue calls (and so its observers) are serialised
 // by one lock, and observers run on whichever thread ended the item. Items that never
-// started stay PENDING.
+// started stay pending.
 RunTally run_queue(BatchQueue& queue, const ItemWork& work, const RunnerSettings& settings,
                    const platform::CancelToken& cancel);
 

@@ -65,7 +65,7 @@ TEST_F(RunnerFixture, OneJobRunsEveryItemInOrderOnTheCallersThread) {
   const RunTally tally = run_queue(queue, work({Kind::succeeded, Kind::skipped, Kind::failed}), {1, false}, cancel);
   EXPECT_EQ(ran, (std::vector<std::size_t>{0, 1, 2, 3}));
   EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
-  EXPECT_EQ(statuses(), (std::vector<S>{S::COMPLETED, S::SKIPPED, S::FAILED, S::COMPLETED}));
+  EXPECT_EQ(statuses(), (std::vector<S>{S::completed, S::skipped, S::failed, S::completed}));
   EXPECT_EQ(tally.succeeded, 2u);
   EXPECT_EQ(tally.skipped, 1u);
   EXPECT_EQ(tally.failed, 1u);
@@ -90,7 +90,7 @@ TEST_F(RunnerFixture, AFailureStopsNewStartsAndLetsRunningItemsFinish) {
   add_items(6);
   const RunTally serial = run_queue(queue, work({Kind::succeeded, Kind::failed}), {1, true}, cancel);
   EXPECT_TRUE(serial.stopped_on_error);
-  EXPECT_EQ(statuses(), (std::vector<S>{S::COMPLETED, S::FAILED, S::PENDING, S::PENDING, S::PENDING, S::PENDING}));
+  EXPECT_EQ(statuses(), (std::vector<S>{S::completed, S::failed, S::pending, S::pending, S::pending, S::pending}));
 
   queue.queue.clear();
   add_items(6);
@@ -107,7 +107,7 @@ TEST_F(RunnerFixture, AFailureStopsNewStartsAndLetsRunningItemsFinish) {
   };
   const RunTally tally = run_queue(queue, slow_second, {2, true}, cancel);
   EXPECT_TRUE(tally.stopped_on_error);
-  EXPECT_EQ(statuses(), (std::vector<S>{S::FAILED, S::COMPLETED, S::PENDING, S::PENDING, S::PENDING, S::PENDING}));
+  EXPECT_EQ(statuses(), (std::vector<S>{S::failed, S::completed, S::pending, S::pending, S::pending, S::pending}));
 }
 
 TEST_F(RunnerFixture, ACancelledTokenStartsNothingMore) {
@@ -115,7 +115,7 @@ TEST_F(RunnerFixture, ACancelledTokenStartsNothingMore) {
   cancel_at = 1;
   const RunTally tally = run_queue(queue, work({Kind::succeeded, Kind::cancelled}), {1, false}, cancel);
   EXPECT_EQ(tally.cancelled, 1u);
-  EXPECT_EQ(statuses(), (std::vector<S>{S::COMPLETED, S::CANCELLED, S::PENDING, S::PENDING, S::PENDING}));
+  EXPECT_EQ(statuses(), (std::vector<S>{S::completed, S::cancelled, S::pending, S::pending, S::pending}));
 }
 
 TEST_F(RunnerFixture, ItemsNotPendingAreLeftAlone) {
