@@ -197,14 +197,22 @@ TEST(ConvertInTerminal, ThePreviewCountsAgainstTheClipRange) {
   EXPECT_EQ(raw.find("s / 6.0s)"), std::string::npos);
 }
 
-// Runs `command` in a fresh tmux session and waits until `done_file` holds text.
+// Runs `command` in a fresh tmux session and waits until `done_file` holds text. The
+// keys are typed once the program shows its question ("[y/N]"): typed earlier, on a
+// slow machine, Ctrl+C would reach the program before its handler is in place.
 std::string run_in_terminal(const std::string& command, const fs::path& done_file,
                             const std::vector<std::string>& keys = {}) {
   TmuxTerminal terminal;
   if (!terminal.start(command + "; sleep 30", 100, 30)) return "tmux could not start the terminal";
   const auto started = std::chrono::steady_clock::now();
+  if (!keys.empty()) {
+    while (terminal.screen(false).find("[y/N]") == std::string::npos &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
   for (const auto& key : keys) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     terminal.send_keys(key);
   }
   while (read_file(done_file).empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
