@@ -9,6 +9,7 @@
 #include "conversion/conversion_plan.hpp"
 #include "conversion/target_size.hpp"
 #include "gui/desktop_word.hpp"
+#include "gui/queue_runner.hpp"
 #include "gui/theme.hpp"
 #include "gui/window_runner.hpp"
 #include "platform/process_environment.hpp"
@@ -375,6 +376,19 @@ std::vector<QueueTask> QueuePanel::tasks_for_run() {
     tasks.push_back({job.id, std::move(request), choice, ReplaceDecision::found_free});
   }
   name_outputs_apart(tasks);
+  // A job whose output is its own input fails here, before the question about existing
+  // outputs, which would otherwise count that input as an output to replace.
+  std::erase_if(tasks, [&](const QueueTask& task) {
+    const ConversionPlan plan = plan_conversion(task.request, task.choice);
+    if (!output_is_input(plan.input, plan.output)) return false;
+    for (QueueJob& job : jobs_) {
+      if (job.id != task.job_id) continue;
+      job.state = JobState::failed;
+      job.message = OUTPUT_IS_INPUT_MESSAGE;
+      mark_changed(job.id);
+    }
+    return true;
+  });
   for (std::size_t i = 0; i < tasks.size(); ++i) {
     if (output_exists(plan_conversion(tasks[i].request, tasks[i].choice).output)) existing.push_back(i);
   }

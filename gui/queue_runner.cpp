@@ -153,7 +153,7 @@ JobUpdate run_queue_task(const QueueTask& task, const platform::CancelToken& can
     }
     const ConversionPlan& plan = *sized;
     if (output_is_input(plan.input, plan.output)) {
-      return ended(task, JobState::failed, "The output would replace the input file.");
+      return ended(task, JobState::failed, OUTPUT_IS_INPUT_MESSAGE);
     }
     const std::optional<double> duration = probe_duration(tools, plan.input, &cancel, true);
     RowProgress sink(duration, report);

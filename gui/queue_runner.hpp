@@ -20,6 +20,9 @@
 
 namespace ostrimo::gui {
 
+// A queued job's reason when its output would be its own input.
+inline constexpr const char* OUTPUT_IS_INPUT_MESSAGE = "The output would replace the input file.";
+
 // One job as the run takes it: everything composed on the window's thread first.
 struct QueueTask {
   std::string job_id;

@@ -236,6 +236,42 @@ TEST_F(QueueWindowTest, AQueueLeftMidRunIsRestoredAndFinishes) {
   EXPECT_EQ(kept_states(), (std::vector<JobState>{JobState::done, JobState::done, JobState::done}));
 }
 
+// A job whose output would be its own input fails before the question about existing
+// outputs, which counts only the outputs that could be replaced.
+TEST_F(QueueWindowTest, AnOutputThatIsTheInputFailsBeforeTheQuestion) {
+  clip(media / "a.mp4");
+  clip(media / "b.mp4");
+  const std::string input_bytes = ostrimo::testing::read_file(media / "a.mp4");
+  sandbox.write("media/b_converted.mp4", "mine");
+  {
+    AppSettings settings = load_settings(settings_file());
+    std::vector<QueueJob> jobs;
+    for (const char* output : {"a.mp4", "b_converted.mp4"}) {
+      QueueJob job;
+      job.input = (media / (std::string(1, output[0]) + ".mp4")).string();
+      job.output = output;
+      job.format_name = "MP4";
+      job.profile = "Fast H.264";
+      job.codecs = {"libx264", "28", "veryfast", "aac", "96k"};
+      job.id = new_job_id(jobs);
+      jobs.push_back(job);
+    }
+    keep_queue(settings, jobs);
+    ASSERT_TRUE(save_settings(settings));
+  }
+  start();
+  dialogs.choice_answers = {0};  // Replace All
+  start_and_wait();
+  EXPECT_EQ(dialogs.take_shown(),
+            (std::vector<ShownDialog>{{"choose", "Existing Outputs",
+                                       "1 of the queued outputs already exist. Replace them, skip their jobs, or "
+                                       "ask for each?"}}));
+  EXPECT_EQ(state_column()[0], "Failed: The output would replace the input file.");
+  EXPECT_EQ(ostrimo::testing::read_file(media / "a.mp4"), input_bytes);
+  EXPECT_GT(fs::file_size(media / "b_converted.mp4"), 1000u);
+  EXPECT_EQ(kept_states(), (std::vector<JobState>{JobState::failed, JobState::done}));
+}
+
 // Outputs that exist are never replaced unasked: Cancel runs nothing, Skip All skips
 // them, Ask Each asks per file.
 TEST_F(QueueWindowTest, ExistingOutputsAreAskedAboutOncePerRun) {
