@@ -54,10 +54,12 @@ echo "Windows build: $SECONDS s"
 # path and the two variables Tcl and Tk read first. Wine now and then fails to start a
 # process (a test program that never runs, or "Cannot start FFmpeg: Internal error."),
 # about one start in a few hundred: a failing test gets two more tries, so a fault of
-# ours, which fails every time, still fails the leg.
+# ours, which fails every time, still fails the leg. Such a start can also hang until
+# the time limit: the slowest test under Wine took up to 55 s on a loaded machine, so
+# 90 s ends a hang sooner and still leaves room.
 WINEPATH="$WINEPATH;$(windows_path "$WINDOWS_BUILD_DIR")" \
   TCL_LIBRARY="$(windows_path "$WINDOWS_BUILD_DIR/lib/tcl8.6")" TK_LIBRARY="$(windows_path "$WINDOWS_BUILD_DIR/lib/tk8.6")" \
-  scripts/ctest-timed.sh "$WINDOWS_BUILD_DIR" --output-on-failure -j"$TEST_JOBS" --timeout 120 --repeat until-pass:3
+  scripts/ctest-timed.sh "$WINDOWS_BUILD_DIR" --output-on-failure -j"$TEST_JOBS" --timeout 90 --repeat until-pass:3
 echo "Windows tests: $SECONDS s"
 
 # The package: a zip of the programs and the Tcl/Tk files the window needs, unpacked
