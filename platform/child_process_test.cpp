@@ -54,6 +54,7 @@ TEST(ChildProcess, AChildPastItsTimeLimitIsKilled) {
     Stream out;
     std::vector<std::string> argv;
     bool timed_out;
+    double time_limit = 0.3;
   } cases[] = {
       {"captured, silent", Stream::capture,
        ON_WINDOWS ? stand_in({"hang", "started\n"}) : std::vector<std::string>{"sh", "-c", "trap '' INT; echo started; exec sleep 60"},
@@ -65,14 +66,16 @@ TEST(ChildProcess, AChildPastItsTimeLimitIsKilled) {
        ON_WINDOWS ? stand_in({"hang", "started\n"})
                   : std::vector<std::string>{"sh", "-c", "trap '' INT; echo started; sleep 20 2>/dev/null; :"},
        true},
-      {"in time", Stream::capture, ON_WINDOWS ? stand_in({"write", "done\n"}) : std::vector<std::string>{"echo", "done"}, false},
+      // A limit that a loaded machine (or Wine) can start a process in.
+      {"in time", Stream::capture, ON_WINDOWS ? stand_in({"write", "done\n"}) : std::vector<std::string>{"echo", "done"}, false,
+       10.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ChildOptions options;
     options.stdout_mode = c.out;
     options.null_stdin = true;
-    options.time_limit_seconds = 0.3;
+    options.time_limit_seconds = c.time_limit;
     const auto started = std::chrono::steady_clock::now();
     const auto result = run(c.argv, options);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << "waited past the kill";

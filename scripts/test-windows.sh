@@ -23,9 +23,9 @@ SECONDS=${OSTRIMO_WINDOWS_LEG_ELAPSED:-0}
 CACHE=${OSTRIMO_WINDOWS_CACHE:-$HOME/.cache/ostrimo-windows}
 WINDOWS_BUILD_DIR=${WINDOWS_BUILD_DIR:-build-windows}
 BUILD_DIR=${BUILD_DIR:-build}
+# One test per core under Wine, unlike the native legs: with two per core Wine's process
+# starts slowed past a test's 0.3 s limit and hung more often, for little gain.
 JOBS=$(nproc)
-# Tests at once: most of a test under Wine is waiting on process start-up (see build-env.sh).
-TEST_JOBS=${OSTRIMO_TEST_JOBS:-$((JOBS * 2))}
 mkdir -p "$WINDOWS_BUILD_DIR"
 WINDOWS_BUILD_DIR=$(cd "$WINDOWS_BUILD_DIR" && pwd)
 
@@ -59,7 +59,7 @@ echo "Windows build: $SECONDS s"
 # 90 s ends a hang sooner and still leaves room.
 WINEPATH="$WINEPATH;$(windows_path "$WINDOWS_BUILD_DIR")" \
   TCL_LIBRARY="$(windows_path "$WINDOWS_BUILD_DIR/lib/tcl8.6")" TK_LIBRARY="$(windows_path "$WINDOWS_BUILD_DIR/lib/tk8.6")" \
-  scripts/ctest-timed.sh "$WINDOWS_BUILD_DIR" --output-on-failure -j"$TEST_JOBS" --timeout 90 --repeat until-pass:3
+  scripts/ctest-timed.sh "$WINDOWS_BUILD_DIR" --output-on-failure -j"$JOBS" --timeout 90 --repeat until-pass:3
 echo "Windows tests: $SECONDS s"
 
 # The package: a zip of the programs and the Tcl/Tk files the window needs, unpacked
