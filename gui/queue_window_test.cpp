@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "gui/file_browser.hpp"
@@ -107,6 +108,37 @@ class QueueWindowTest : public ::testing::Test {
     for (const QueueJob& job : kept_jobs()) states.push_back(job.state);
     return states;
   }
+  // Fast H.264 jobs of media/<stem>.mp4 to each given output name, as a window's queue
+  // would have saved them.
+  std::vector<QueueJob> saved_jobs(const std::vector<std::pair<std::string, std::string>>& stems_and_outputs) {
+    std::vector<QueueJob> jobs;
+    for (const auto& [stem, output] : stems_and_outputs) {
+      QueueJob job;
+      job.input = (media / (stem + ".mp4")).string();
+      job.output = output;
+      job.format_name = "MP4";
+      job.profile = "Fast H.264";
+      job.codecs = {"libx264", "28", "veryfast", "aac", "96k"};
+      job.id = new_job_id(jobs);
+      jobs.push_back(job);
+    }
+    return jobs;
+  }
+  void keep_in_settings(const std::vector<QueueJob>& jobs) {
+    AppSettings settings = load_settings(settings_file());
+    keep_queue(settings, jobs);
+    ASSERT_TRUE(save_settings(settings));
+  }
+  // Runs the queue answering Replace All and checks that the question counted `count`.
+  void run_replacing_all(int count) {
+    dialogs.choice_answers = {0};  // Replace All
+    start_and_wait();
+    EXPECT_EQ(dialogs.take_shown(),
+              (std::vector<ShownDialog>{{"choose", "Existing Outputs",
+                                         fmt::format("{} of the queued outputs already exist. Replace them, skip "
+                                                     "their jobs, or ask for each?",
+                                                     count)}}));
+  }
 
   ostrimo::testing::XvfbDisplay display;
   ostrimo::testing::TempDir sandbox;
@@ -202,33 +234,15 @@ TEST_F(QueueWindowTest, AQueueLeftMidRunIsRestoredAndFinishes) {
   clip(media / "c.mp4");
   sandbox.write("media/a_converted.mp4", "finished earlier");
   sandbox.write("media/b_converted.mp4", "cut off");
-  {
-    AppSettings settings = load_settings(settings_file());
-    std::vector<QueueJob> jobs;
-    for (const char* name : {"a", "b", "c"}) {
-      QueueJob job;
-      job.input = (media / (std::string(name) + ".mp4")).string();
-      job.output = std::string(name) + "_converted.mp4";
-      job.format_name = "MP4";
-      job.profile = "Fast H.264";
-      job.codecs = {"libx264", "28", "veryfast", "aac", "96k"};
-      job.id = new_job_id(jobs);
-      jobs.push_back(job);
-    }
-    jobs[0].state = JobState::done;
-    jobs[0].output_size = 16;
-    jobs[1].state = JobState::converting;
-    keep_queue(settings, jobs);
-    ASSERT_TRUE(save_settings(settings));
-  }
+  std::vector<QueueJob> jobs =
+      saved_jobs({{"a", "a_converted.mp4"}, {"b", "b_converted.mp4"}, {"c", "c_converted.mp4"}});
+  jobs[0].state = JobState::done;
+  jobs[0].output_size = 16;
+  jobs[1].state = JobState::converting;
+  keep_in_settings(jobs);
   start();
   EXPECT_EQ(state_column(), (std::vector<std::string>{"Done \u00b7 0.00 MB", "Waiting", "Waiting"}));
-  dialogs.choice_answers = {0};  // Replace All
-  start_and_wait();
-  EXPECT_EQ(dialogs.take_shown(),
-            (std::vector<ShownDialog>{{"choose", "Existing Outputs",
-                                       "1 of the queued outputs already exist. Replace them, skip their jobs, or "
-                                       "ask for each?"}}));
+  run_replacing_all(1);
   EXPECT_EQ(dialogs.last_buttons, (std::vector<std::string>{"Replace All", "Skip All", "Ask Each", "Cancel"}));
   EXPECT_EQ(ostrimo::testing::read_file(media / "a_converted.mp4"), "finished earlier");
   EXPECT_GT(fs::file_size(media / "b_converted.mp4"), 1000u);
@@ -243,29 +257,9 @@ TEST_F(QueueWindowTest, AnOutputThatIsTheInputFailsBeforeTheQuestion) {
   clip(media / "b.mp4");
   const std::string input_bytes = ostrimo::testing::read_file(media / "a.mp4");
   sandbox.write("media/b_converted.mp4", "mine");
-  {
-    AppSettings settings = load_settings(settings_file());
-    std::vector<QueueJob> jobs;
-    for (const char* output : {"a.mp4", "b_converted.mp4"}) {
-      QueueJob job;
-      job.input = (media / (std::string(1, output[0]) + ".mp4")).string();
-      job.output = output;
-      job.format_name = "MP4";
-      job.profile = "Fast H.264";
-      job.codecs = {"libx264", "28", "veryfast", "aac", "96k"};
-      job.id = new_job_id(jobs);
-      jobs.push_back(job);
-    }
-    keep_queue(settings, jobs);
-    ASSERT_TRUE(save_settings(settings));
-  }
+  keep_in_settings(saved_jobs({{"a", "a.mp4"}, {"b", "b_converted.mp4"}}));
   start();
-  dialogs.choice_answers = {0};  // Replace All
-  start_and_wait();
-  EXPECT_EQ(dialogs.take_shown(),
-            (std::vector<ShownDialog>{{"choose", "Existing Outputs",
-                                       "1 of the queued outputs already exist. Replace them, skip their jobs, or "
-                                       "ask for each?"}}));
+  run_replacing_all(1);
   EXPECT_EQ(state_column()[0], "Failed: The output would replace the input file.");
   EXPECT_EQ(ostrimo::testing::read_file(media / "a.mp4"), input_bytes);
   EXPECT_GT(fs::file_size(media / "b_converted.mp4"), 1000u);
