@@ -376,22 +376,24 @@ std::vector<QueueTask> QueuePanel::tasks_for_run() {
     tasks.push_back({job.id, std::move(request), choice, ReplaceDecision::found_free});
   }
   name_outputs_apart(tasks);
-  // A job whose output is its own input fails here, before the question about existing
-  // outputs, which would otherwise count that input as an output to replace.
-  std::erase_if(tasks, [&](const QueueTask& task) {
+  // One plan per job for both checks. A job whose output is its own input fails here,
+  // before the question about existing outputs, which would otherwise count that input
+  // as an output to replace.
+  std::vector<QueueTask> runnable;
+  for (QueueTask& task : tasks) {
     const ConversionPlan plan = plan_conversion(task.request, task.choice);
-    if (!output_is_input(plan.input, plan.output)) return false;
-    for (QueueJob& job : jobs_) {
-      if (job.id != task.job_id) continue;
-      job.state = JobState::failed;
-      job.message = OUTPUT_IS_INPUT_MESSAGE;
-      mark_changed(job.id);
+    if (output_is_input(plan.input, plan.output)) {
+      if (QueueJob* job = find_job(task.job_id)) {
+        job->state = JobState::failed;
+        job->message = OUTPUT_IS_INPUT_MESSAGE;
+        mark_changed(job->id);
+      }
+      continue;
     }
-    return true;
-  });
-  for (std::size_t i = 0; i < tasks.size(); ++i) {
-    if (output_exists(plan_conversion(tasks[i].request, tasks[i].choice).output)) existing.push_back(i);
+    if (output_exists(plan.output)) existing.push_back(runnable.size());
+    runnable.push_back(std::move(task));
   }
+  tasks = std::move(runnable);
   if (existing.empty()) return tasks;
   const auto answer = host_.dialogs().choose(
       "Existing Outputs",
